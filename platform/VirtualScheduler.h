@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/Scheduler.h"
+
+#include <QThreadPool>
+#include <QTimeZone>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace moxen::platform {
+
+// A discrete-event clock for tests and scripts. Time moves only when the driver calls advance(); then
+// everything due runs in time order, calls due at the same time in the order they were made.
+//
+// Detached jobs run on a worker thread, but only while the main thread is idle: the driver starts them
+// when it next takes control and waits for them before it runs anything else. A job's completion
+// arrives at the job's start time plus what holdCurrentJob() charged it. Two runs of the same scenario
+// therefore give the same trace.
+class VirtualScheduler final : public Scheduler {
+public:
+    explicit VirtualScheduler(QDateTime epoch = QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC));
+    ~VirtualScheduler() override;
+
+    Duration now() const override;
+    QDateTime currentDate() const override;
+    CallId callAfter(Duration delay, std::function<void()> fn) override;
+    void cancelCall(CallId id) override;
+    void post(std::function<void()> fn) override;
+    void runDetached(std::function<void()> job, std::function<void()> completion) override;
+    void holdCurrentJob(Duration d) override;
+
+    // Runs everything due within d from now, then sets the clock to now + d.
+    void advance(Duration d);
+    // Runs everything due at the current time, including what that schedules for the current time.
+    void runUntilIdle();
+    // Runs events one at a time until pred() holds or max has passed. True when pred() held.
+    bool advanceUntil(const std::function<bool()>& pred, Duration max);
+    // The time of the next pending event, if any.
+    std::optional<Duration> nextDue() const;
+
+private:
+    struct Key {
+        Duration at;
+        quint64 seq;
+        bool operator<(const Key& o) const { return at != o.at ? at < o.at : seq < o.seq; }
+    };
+    struct Job {
+        std::function<void()> work;
+        std::function<void()> completion;
+        quint64 seq;
+    };
+
+    CallId insert(Duration at, quint64 seq, std::function<void()> fn);
+    void startJobsAndWait();
+    // Pops and runs the first event due at or before limit. False when there is none.
+    bool runOne(Duration limit);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_jobsDone;
+    QDateTime m_epoch;
+    Duration m_now{0};
+    quint64 m_nextSeq = 1;
+    std::map<Key, std::pair<CallId, std::function<void()>>> m_queue;
+    std::map<CallId, Key> m_keys;
+    std::deque<Job> m_waitingJobs;
+    int m_runningJobs = 0;
+    QThreadPool m_pool;
+};
+
+} // namespace moxen::platform

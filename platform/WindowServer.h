@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <QVariant>
+#include <optional>
+
+namespace moxen::platform {
+
+// Window-list options and keys, spelled as the window server spells them.
+namespace windowlist {
+constexpr quint32 optionOnScreenOnly = 1;
+constexpr quint32 excludeDesktopElements = 16;
+constexpr quint32 nullWindowID = 0;
+
+inline const QString number = QStringLiteral("kCGWindowNumber");
+inline const QString layer = QStringLiteral("kCGWindowLayer");
+inline const QString bounds = QStringLiteral("kCGWindowBounds");
+inline const QString name = QStringLiteral("kCGWindowName");
+inline const QString ownerName = QStringLiteral("kCGWindowOwnerName");
+inline const QString ownerPID = QStringLiteral("kCGWindowOwnerPID");
+inline const QString isOnscreen = QStringLiteral("kCGWindowIsOnscreen");
+} // namespace windowlist
+
+enum class WindowLevelKey : int { popUpMenu = 11, screenSaver = 13 };
+
+// The rectangle-from-dictionary conversion: a map with numeric "X", "Y", "Width", "Height".
+inline std::optional<ServerRect> rectFromDictionary(const QVariant& v) {
+    if (v.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const auto m = v.toMap();
+    double out[4];
+    const char* keys[4] = {"X", "Y", "Width", "Height"};
+    for (int i = 0; i < 4; ++i) {
+        const auto it = m.find(QString::fromLatin1(keys[i]));
+        if (it == m.end())
+            return std::nullopt;
+        bool ok = false;
+        out[i] = it->toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return ServerRect{out[0], out[1], out[2], out[3]};
+}
+inline QVariantMap dictionaryFromRect(const ServerRect& r) {
+    return {{"X", r.x}, {"Y", r.y}, {"Width", r.width}, {"Height", r.height}};
+}
+
+// The window server's window list. Safe from any thread.
+class WindowServer {
+public:
+    virtual ~WindowServer() = default;
+
+    // One dictionary per window, front to back, keyed as in windowlist::; any key may be missing or of
+    // another type. Nothing when the call fails.
+    virtual std::optional<QVariantList> copyWindowInfo(quint32 options, quint32 relativeToWindow) = 0;
+    virtual int windowLevelForKey(WindowLevelKey key) const = 0;
+};
+
+} // namespace moxen::platform

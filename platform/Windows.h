@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+namespace moxen::platform {
+
+namespace windowstyle {
+constexpr quint64 titled = 1 << 0;
+constexpr quint64 closable = 1 << 1;
+constexpr quint64 miniaturizable = 1 << 2;
+constexpr quint64 resizable = 1 << 3;
+constexpr quint64 nonactivatingPanel = 1 << 7;
+constexpr quint64 fullSizeContentView = 1 << 15;
+} // namespace windowstyle
+
+struct WindowConfiguration {
+    AppKitRect contentRect;
+    quint64 styleMask = 0;
+    bool deferred = false;
+    bool isPanel = false;
+    bool canBecomeKey = true;
+    int level = 0; // window level; 0 normal
+};
+
+// The interface content a window hosts: a QML component with the model it observes.
+struct HostedView {
+    QUrl source;
+    QObject* model = nullptr;
+};
+
+// One of Moxen's own windows or panels. Main thread.
+class Window {
+public:
+    virtual ~Window() = default;
+
+    virtual void setTitle(const QString& title) = 0;
+    virtual QString title() const = 0;
+    virtual void setTitleHidden(bool hidden) = 0;
+    virtual void setTitlebarTransparent(bool transparent) = 0;
+    virtual void setReleasedWhenClosed(bool released) = 0;
+    virtual void setMinSize(double width, double height) = 0;
+    // Restores a frame remembered under name, and remembers later frames under it.
+    virtual void setFrameAutosaveName(const QString& name) = 0;
+    virtual void center() = 0;
+    virtual void setContent(const HostedView& view) = 0;
+    virtual HostedView content() const = 0;
+    virtual void setWillClose(std::function<void()> handler) = 0;
+
+    virtual void makeKeyAndOrderFront() = 0;
+    virtual void orderFrontRegardless() = 0;
+    virtual void orderOut() = 0;
+    virtual void close() = 0;
+    virtual bool isVisible() const = 0;
+    virtual AppKitRect frame() const = 0;
+    virtual void setFrame(const AppKitRect& frame, bool display) = 0;
+    virtual quint32 windowNumber() const = 0;
+};
+
+class WindowFactory {
+public:
+    virtual ~WindowFactory() = default;
+    virtual std::shared_ptr<Window> makeWindow(const WindowConfiguration& configuration) = 0;
+};
+
+} // namespace moxen::platform

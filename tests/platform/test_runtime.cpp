@@ -1,0 +1,240 @@
+// Protects the asynchronous runtime: ordering, sleeps, cancellation, background work and weak owners.
+#include "platform/Async.h"
+#include "platform/RealScheduler.h"
+#include "platform/VirtualScheduler.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
+#include <QThread>
+
+using namespace moxen::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString ms(Duration d) {
+    return QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+// A small owner for the weak-ownership tests; counts what reaches it.
+class Owner : public QObject {
+public:
+    int ticks = 0;
+    int resumed = 0;
+};
+
+// A scenario with sleeps, spawns, a timer and a background job; returns what happened, in order.
+QStringList runScenario() {
+    VirtualScheduler s;
+    QStringList trace;
+    for (int i = 0; i < 3; ++i) {
+        spawn(s, [&s, &trace, i]() -> Task<> {
+            trace << "start" + QString::number(i) + "@" + ms(s.now());
+            co_await sleep(s, std::chrono::milliseconds(30 * (3 - i)));
+            trace << "woke" + QString::number(i) + "@" + ms(s.now());
+            const int v = co_await inBackground(s, [i] { return i * 10; });
+            trace << "bg" + QString::number(v) + "@" + ms(s.now());
+        });
+    }
+    RepeatingTimer timer(s, 40ms, [&] { trace << "tick@" + ms(s.now()); });
+    s.advance(130ms);
+    return trace;
+}
+
+// Parameters, unlike a lambda's captures, live in the coroutine frame.
+Task<> sleepThenSet(Scheduler& s, bool& flag) {
+    co_await sleep(s, 1s);
+    flag = true;
+}
+
+} // namespace
+
+class TestRuntime : public QObject {
+    Q_OBJECT
+private slots:
+    void spawnIsQueuedAndRunsInOrder() {
+        // given a virtual scheduler
+        VirtualScheduler s;
+        QStringList trace;
+        // when three operations are spawned
+        for (int i = 0; i < 3; ++i)
+            spawn(s, [&trace, i]() -> Task<> {
+                trace << QString::number(i);
+                co_return;
+            });
+        trace << "after spawn";
+        // then none ran inline, and they run in the order spawned at the next turn
+        QCOMPARE(trace, QStringList{"after spawn"});
+        s.runUntilIdle();
+        QCOMPARE(trace, (QStringList{"after spawn", "0", "1", "2"}));
+        QCOMPARE(s.now(), Duration::zero());
+    }
+
+    void sleepsFireInTimeOrderAndEqualTimesInScheduleOrder() {
+        VirtualScheduler s;
+        QStringList trace;
+        const std::pair<const char*, int> sleeps[] = {{"a", 50}, {"b", 10}, {"c", 50}, {"d", 0}};
+        for (auto [name, delay] : sleeps)
+            spawn(s, [&, name, delay]() -> Task<> {
+                const bool full = co_await sleep(s, std::chrono::milliseconds(delay));
+                trace << QString::fromLatin1(name) + "@" + ms(s.now()) + (full ? "" : "!");
+            });
+        s.advance(49ms);
+        QCOMPARE(trace, (QStringList{"d@0", "b@10"}));
+        s.advance(1ms);
+        QCOMPARE(trace, (QStringList{"d@0", "b@10", "a@50", "c@50"}));
+        QCOMPARE(s.now(), Duration(50ms));
+    }
+
+    void cancellationCutsASleepShort() {
+        VirtualScheduler s;
+        CancellationToken token;
+        std::optional<bool> result;
+        Duration wokeAt{-1};
+        spawn(s, [&]() -> Task<> {
+            result = co_await sleep(s, 5s, token);
+            wokeAt = s.now();
+        });
+        s.advance(1s);
+        QVERIFY(!result);
+        token.cancel();
+        s.runUntilIdle();
+        QCOMPARE(result, std::optional<bool>(false));
+        QCOMPARE(wokeAt, Duration(1s));
+        // a sleep on an already cancelled token does not wait at all
+        std::optional<bool> second;
+        spawn(s, [&]() -> Task<> { second = co_await sleep(s, 5s, token); });
+        s.runUntilIdle();
+        QCOMPARE(second, std::optional<bool>(false));
+        // and nothing fires later
+        s.advance(10s);
+        QCOMPARE(wokeAt, Duration(1s));
+    }
+
+    void cancellableTaskSeesItsToken() {
+        VirtualScheduler s;
+        QStringList trace;
+        auto handle = spawnCancellable(s, [&](CancellationToken token) -> Task<> {
+            const bool full = co_await sleep(s, 350ms, token);
+            trace << (full ? "expanded" : "cancelled") + QString("@") + ms(s.now());
+        });
+        s.advance(100ms);
+        handle.cancel();
+        s.advance(1s);
+        QCOMPARE(trace, QStringList{"cancelled@100"});
+    }
+
+    void backgroundResultArrivesOnTheMainThread() {
+        VirtualScheduler s;
+        QThread* workThread = nullptr;
+        QThread* resumeThread = nullptr;
+        int value = 0;
+        spawn(s, [&]() -> Task<> {
+            value = co_await inBackground(s, [&] {
+                workThread = QThread::currentThread();
+                return 42;
+            });
+            resumeThread = QThread::currentThread();
+        });
+        s.runUntilIdle();
+        QCOMPARE(value, 42);
+        QVERIFY(workThread && workThread != QThread::currentThread());
+        QCOMPARE(resumeThread, QThread::currentThread());
+    }
+
+    void heldJobCostsItsTimeAndMainThreadWorkRunsMeanwhile() {
+        // given a background job that blocks twice for 150 ms (two timed-out reads)
+        VirtualScheduler s;
+        QStringList trace;
+        spawn(s, [&]() -> Task<> {
+            co_await inBackground(s, [&] {
+                s.holdCurrentJob(150ms);
+                s.holdCurrentJob(150ms);
+            });
+            trace << "job done@" + ms(s.now());
+        });
+        // when a main-thread call is due during the job
+        s.callAfter(100ms, [&] { trace << "timer@" + ms(s.now()); });
+        s.advance(1s);
+        // then the timer runs on time and the job ends exactly its held time later
+        QCOMPARE(trace, (QStringList{"timer@100", "job done@300"}));
+    }
+
+    void droppedTaskStillRunsToItsEnd() {
+        VirtualScheduler s;
+        bool finished = false;
+        {
+            auto task = sleepThenSet(s, finished);
+            Q_UNUSED(task);
+        }
+        s.advance(2s);
+        QVERIFY(finished);
+    }
+
+    void destroyedOwnerIsNotTouchedByItsTimerOrTasks() {
+        VirtualScheduler s;
+        auto* owner = new Owner;
+        QPointer<Owner> weak(owner);
+        RepeatingTimer timer(
+            s, 3s, [weak] { weak->ticks++; }, owner);
+        bool taskSawOwnerGone = false;
+        spawn(s, [&s, weak, &taskSawOwnerGone]() -> Task<> {
+            co_await sleep(s, 5s);
+            if (!weak) {
+                taskSawOwnerGone = true;
+                co_return;
+            }
+            weak->resumed++;
+        });
+        s.advance(3s);
+        QCOMPARE(owner->ticks, 1);
+        delete owner;
+        // ASan would flag any touch of the freed owner from here on.
+        s.advance(10s);
+        QVERIFY(taskSawOwnerGone);
+        QVERIFY(!timer.isValid());
+    }
+
+    void timerStopsWhenDestroyedOrInvalidated() {
+        VirtualScheduler s;
+        int ticks = 0;
+        {
+            RepeatingTimer timer(s, 1s, [&] { ticks++; });
+            s.advance(2500ms);
+            QCOMPARE(ticks, 2);
+        }
+        s.advance(5s);
+        QCOMPARE(ticks, 2);
+        RepeatingTimer other(s, 1s, [&] { ticks++; });
+        other.invalidate();
+        s.advance(5s);
+        QCOMPARE(ticks, 2);
+    }
+
+    void identicalRunsGiveIdenticalTraces() {
+        const auto first = runScenario();
+        QVERIFY(first.size() > 6);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(runScenario(), first);
+    }
+
+    void realSchedulerResumesBackgroundWorkOnTheMainThread() {
+        // The interactive scheduler: zero delays only, so nothing waits on wall-clock time.
+        RealScheduler s;
+        QStringList trace;
+        QThread* resumeThread = nullptr;
+        spawn(s, [&]() -> Task<> {
+            trace << "a";
+            const int v = co_await inBackground(s, [] { return 7; });
+            trace << QString::number(v);
+            resumeThread = QThread::currentThread();
+        });
+        trace << "queued";
+        QTRY_COMPARE(trace, (QStringList{"queued", "a", "7"}));
+        QCOMPARE(resumeThread, QThread::currentThread());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRuntime)
+#include "test_runtime.moc"
