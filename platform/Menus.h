@@ -16,7 +16,10 @@ struct MenuItem {
     QString title;
     QString keyEquivalent;              // "," "q" "x" ...; empty for none
     quint64 keyEquivalentModifiers = 0; // eventflags; command when a key equivalent is set
-    std::function<void()> action;       // nothing: the item is disabled
+    std::function<void()> action;       // nothing: the item is disabled, unless it has a responder action
+    // A standard action ("cut:", "copy:", "paste:", "selectAll:") sent to whatever has keyboard focus in
+    // Moxen's windows, as a menu item without a target does; used when action is empty.
+    QString firstResponderAction;
     bool separator = false;
     bool checked = false;
     std::shared_ptr<Menu> submenu;

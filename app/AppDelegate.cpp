@@ -1,0 +1,114 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppModel.h"
+#include "app/MainMenu.h"
+
+namespace moxen {
+
+namespace {
+
+const QString hasOpenedKey = QStringLiteral("HasOpened");
+const QString settingsArgument = QStringLiteral("--settings");
+
+platform::Task<> quitWhenReady(QPointer<AppModel> model, platform::Application* application) {
+    if (model)
+        co_await model->prepareToQuit();
+    application->replyToApplicationShouldTerminate(true);
+}
+
+} // namespace
+
+const QString AppDelegate::fallbackBundleIdentifier = QStringLiteral("app.moxen.Moxen");
+
+AppDelegate::AppDelegate(platform::Platform platform, QObject* parent)
+    : QObject(parent)
+    , m_platform(platform) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    // The instance that was running first stays; this one leaves before touching anything.
+    const QString bundleID = m_platform.process->mainBundleIdentifier().value_or(fallbackBundleIdentifier);
+    const qint32 ownPid = m_platform.process->processIdentifier();
+    for (const auto& app : m_platform.workspace->runningApplicationsWithBundleIdentifier(bundleID)) {
+        if (app.processIdentifier != ownPid) {
+            m_platform.application->terminate();
+            return;
+        }
+    }
+
+    m_platform.application->setActivationPolicy(platform::ActivationPolicy::accessory);
+    m_model = std::make_unique<AppModel>(m_platform);
+    const QPointer<AppDelegate> self(this);
+    m_model->setShowSettings([self] {
+        if (self)
+            self->showSettings();
+    });
+    installMenu();
+    m_model->start();
+
+    auto& defaults = *m_platform.defaults;
+    const bool asked = m_platform.process->arguments().contains(settingsArgument);
+    if (defaults.boolForKey(hasOpenedKey) && !asked && m_model->trusted())
+        return;
+    showSettings();
+    defaults.setBool(true, hasOpenedKey);
+}
+
+void AppDelegate::installMenu() {
+    const QPointer<AppDelegate> self(this);
+    auto* application = m_platform.application;
+    m_platform.application->setMainMenu(makeMainMenu(
+        [self] {
+            if (self)
+                self->showSettings();
+        },
+        [application] { application->terminate(); }));
+}
+
+void AppDelegate::showSettings() {
+    if (!m_settings) {
+        platform::WindowConfiguration configuration;
+        configuration.contentRect = platform::AppKitRect{0, 0, 1000, 730};
+        configuration.styleMask = platform::windowstyle::titled | platform::windowstyle::closable |
+                                  platform::windowstyle::miniaturizable | platform::windowstyle::resizable |
+                                  platform::windowstyle::fullSizeContentView;
+        configuration.deferred = false;
+        auto window = m_platform.windows->makeWindow(configuration);
+        if (!window)
+            return;
+        window->setTitle(QStringLiteral("Moxen"));
+        window->setTitleHidden(true);
+        window->setTitlebarTransparent(true);
+        window->setReleasedWhenClosed(false);
+        window->setMinSize(900, 660);
+        window->setFrameAutosaveName(QStringLiteral("Moxen.Settings"));
+        window->center();
+        m_settings = std::move(window);
+    }
+    m_platform.application->activateIgnoringOtherApps(true);
+    m_settings->makeKeyAndOrderFront();
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+    Q_UNUSED(hasVisibleWindows);
+    showSettings();
+    return true;
+}
+
+platform::TerminateReply AppDelegate::applicationShouldTerminate() {
+    if (!m_model)
+        return platform::TerminateReply::now;
+    const QPointer<AppModel> model(m_model.get());
+    auto* application = m_platform.application;
+    platform::spawn(*m_platform.scheduler,
+                    [model, application] { return quitWhenReady(model, application); });
+    return platform::TerminateReply::later;
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (m_model)
+        m_model->stop();
+}
+
+} // namespace moxen

@@ -1,0 +1,315 @@
+#include "app/AppModel.h"
+
+#include <QDir>
+
+namespace moxen {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr platform::Duration pollingInterval = 3s;
+constexpr platform::Duration wakePause = 1s;
+constexpr platform::Duration quitWaitStep = 40ms;
+
+// A folder of the user's, with a path appended, as a folder URL; empty when the system has no such folder.
+QUrl userFolder(const platform::Platform& platform, platform::SearchPathDirectory dir, const QString& path) {
+    const auto base = platform.folders ? platform.folders->userDirectory(dir) : std::nullopt;
+    if (!base || base->isEmpty())
+        return {};
+    return QUrl::fromLocalFile(QDir(*base).filePath(path) + u'/');
+}
+
+QUrl preferenceFile(const platform::Platform& platform, const std::optional<QUrl>& configurationURL) {
+    if (configurationURL)
+        return *configurationURL;
+    const QUrl folder =
+        userFolder(platform, platform::SearchPathDirectory::applicationSupport, QStringLiteral("Moxen"));
+    if (folder.isEmpty())
+        return {};
+    return folder.resolved(QUrl(QStringLiteral("preferences.json")));
+}
+
+} // namespace
+
+AppModel::AppModel(platform::Platform platform, std::optional<QUrl> configurationURL, QObject* parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_store(preferenceFile(platform, configurationURL))
+    , m_lastActivity(platform.scheduler->currentDate())
+    , m_iconCacheURL(
+          userFolder(platform, platform::SearchPathDirectory::caches, QStringLiteral("Moxen/MenuIcons"))) {
+    auto loaded = m_store.load();
+    if (loaded.ok()) {
+        m_preferences = std::move(loaded).value();
+    } else {
+        m_message =
+            QStringLiteral("设置文件无法读取，正在使用默认值。原文件未修改：") + loaded.error().description;
+    }
+}
+
+AppModel::~AppModel() {
+    if (m_wakeObserver)
+        m_platform.workspace->removeObserver(*m_wakeObserver);
+    if (m_screenObserver)
+        m_platform.workspace->removeObserver(*m_screenObserver);
+}
+
+void AppModel::start() {
+    presetTriggerPosition();
+    m_trigger = makeItem(QStringLiteral("Moxen.Toggle"), QStringLiteral("chevron.down"),
+                         QStringLiteral("Moxen · 展开菜单栏"));
+    m_divider = makeItem(QStringLiteral("Moxen.Hidden"), QStringLiteral("line.diagonal"),
+                         QStringLiteral("Moxen 隐藏区分界线"));
+    m_permanent = makeItem(QStringLiteral("Moxen.AlwaysHidden"), QStringLiteral("ellipsis"),
+                           QStringLiteral("Moxen 始终隐藏区分界线"));
+    // The chevron also hears right clicks, for its context menu.
+    if (auto* button = m_trigger ? m_trigger->button() : nullptr)
+        button->sendActionOn(platform::eventmask::leftMouseUp | platform::eventmask::rightMouseUp);
+
+    updatePermissions();
+    updateCompetitors();
+    applyLengths();
+
+    m_polling = std::make_unique<platform::RepeatingTimer>(
+        *m_platform.scheduler, pollingInterval, [this] { tick(); }, this);
+
+    const QPointer<AppModel> self(this);
+    m_wakeObserver = m_platform.workspace->observeWake([self] {
+        if (self)
+            self->woke();
+    });
+    m_screenObserver = m_platform.workspace->observeScreenParametersChanged([self] {
+        if (self)
+            self->screenChanged();
+    });
+
+    platform::spawn(*m_platform.scheduler, [self] { return initialRefresh(self); });
+}
+
+platform::Task<> AppModel::initialRefresh(QPointer<AppModel> model) {
+    if (!model)
+        co_return;
+    co_await model->refresh(false);
+    if (!model)
+        co_return;
+    model->m_hasInitialized = true;
+}
+
+void AppModel::tick() {
+    // The timer holds the model weakly; the operation it starts does too.
+    const QPointer<AppModel> self(this);
+    platform::spawn(*m_platform.scheduler, [self] { return pollOnce(self); });
+}
+
+platform::Task<> AppModel::pollOnce(QPointer<AppModel> model) {
+    if (!model || model->m_busy)
+        co_return;
+    model->updatePermissions();
+    model->updateCompetitors();
+    if (model->m_refreshing)
+        co_return;
+    co_await model->refresh(false);
+}
+
+void AppModel::woke() {
+    const QPointer<AppModel> self(this);
+    platform::spawn(*m_platform.scheduler, [self] { return wakeUp(self); });
+}
+
+platform::Task<> AppModel::wakeUp(QPointer<AppModel> model) {
+    if (!model)
+        co_return;
+    // The system needs a moment after waking before the menu bar reads true; a cut-short pause is fine.
+    co_await platform::sleep(*model->m_platform.scheduler, wakePause);
+    if (!model)
+        co_return;
+    co_await model->refresh(false);
+    if (!model)
+        co_return;
+    model->applyLengths();
+}
+
+void AppModel::screenChanged() {
+    const QPointer<AppModel> self(this);
+    platform::spawn(*m_platform.scheduler, [self] { return afterScreenChange(self); });
+}
+
+platform::Task<> AppModel::afterScreenChange(QPointer<AppModel> model) {
+    if (!model)
+        co_return;
+    co_await model->refresh(false);
+}
+
+void AppModel::save() {
+    Preferences normalized = m_preferences;
+    normalized.normalize();
+    setPreferences(normalized);
+    if (const auto error = m_store.save(m_preferences))
+        setMessage(QStringLiteral("设置未保存：") + error->description);
+    if (m_expanded && !m_editing && !m_busy)
+        applyLengths();
+}
+
+void AppModel::stop() {
+    if (m_polling)
+        m_polling->invalidate();
+    if (m_autoHideTask)
+        m_autoHideTask->cancel();
+    if (m_hoverTask)
+        m_hoverTask->cancel();
+    if (m_globalMonitor)
+        m_platform.monitors->removeMonitor(*m_globalMonitor);
+    if (m_localMonitor)
+        m_platform.monitors->removeMonitor(*m_localMonitor);
+    for (const auto* item : {&m_divider, &m_permanent, &m_trigger}) {
+        if (*item)
+            m_platform.statusBar->removeStatusItem(*item);
+    }
+}
+
+platform::Task<> AppModel::prepareToQuit() {
+    const QPointer<AppModel> self(this);
+    setQuitting();
+    if (m_polling)
+        m_polling->invalidate();
+    if (m_autoHideTask)
+        m_autoHideTask->cancel();
+    if (m_hoverTask)
+        m_hoverTask->cancel();
+    // No upper bound: the running operation always finishes, and leaving mid-move would strand an item.
+    while (self && self->m_busy)
+        co_await platform::sleep(*m_platform.scheduler, quitWaitStep);
+}
+
+// Observable state.
+
+void AppModel::setPreferences(const Preferences& preferences) {
+    if (m_preferences == preferences)
+        return;
+    m_preferences = preferences;
+    emit preferencesChanged();
+    emit hiddenEntriesChanged();
+}
+
+void AppModel::setEntries(QList<StatusEntry> entries) {
+    m_entries = std::move(entries);
+    emit entriesChanged();
+    emit hiddenEntriesChanged();
+}
+
+void AppModel::setTrusted(bool trusted) {
+    if (m_trusted == trusted)
+        return;
+    m_trusted = trusted;
+    emit trustedChanged();
+    emit canManageChanged();
+}
+
+void AppModel::setScreenAccess(bool access) {
+    if (m_screenAccess == access)
+        return;
+    m_screenAccess = access;
+    emit screenAccessChanged();
+}
+
+void AppModel::setLoginEnabled(bool enabled) {
+    if (m_loginEnabled == enabled)
+        return;
+    m_loginEnabled = enabled;
+    emit loginEnabledChanged();
+}
+
+void AppModel::setCompetitors(const QStringList& competitors) {
+    if (m_competitors == competitors)
+        return;
+    m_competitors = competitors;
+    emit competitorsChanged();
+    emit canManageChanged();
+}
+
+void AppModel::setQuitting() {
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    emit canManageChanged();
+}
+
+void AppModel::setBusy(bool busy) {
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void AppModel::setExpanded(bool expanded) {
+    if (m_expanded == expanded)
+        return;
+    m_expanded = expanded;
+    emit expandedChanged();
+}
+
+void AppModel::setEditing(bool editing) {
+    if (m_editing == editing)
+        return;
+    m_editing = editing;
+    emit editingChanged();
+}
+
+void AppModel::setPaused(bool paused) {
+    if (m_paused == paused)
+        return;
+    m_paused = paused;
+    emit pausedChanged();
+    emit canManageChanged();
+}
+
+void AppModel::setMessage(const std::optional<QString>& message) {
+    if (m_message == message)
+        return;
+    m_message = message;
+    emit messageChanged();
+}
+
+void AppModel::setSetupHint(const std::optional<QString>& hint) {
+    if (m_setupHint == hint)
+        return;
+    m_setupHint = hint;
+    emit setupHintChanged();
+}
+
+void AppModel::setShortcutRecording(bool recording) {
+    if (m_shortcutRecording == recording)
+        return;
+    m_shortcutRecording = recording;
+    emit shortcutRecordingChanged();
+}
+
+void AppModel::setShortcutError(const std::optional<QString>& error) {
+    if (m_shortcutError == error)
+        return;
+    m_shortcutError = error;
+    emit shortcutErrorChanged();
+}
+
+void AppModel::setBarHeight(double height) {
+    if (m_barHeight == height)
+        return;
+    m_barHeight = height;
+    emit barHeightChanged();
+}
+
+bool AppModel::canManage() const {
+    return m_trusted && m_competitors.isEmpty() && !m_paused && !m_quitting;
+}
+
+QList<StatusEntry> AppModel::hiddenEntries() const {
+    QList<StatusEntry> hidden;
+    for (const auto& entry : m_entries) {
+        if (entry.group == ItemGroup::hidden)
+            hidden.append(entry);
+    }
+    return m_preferences.ordered(hidden, [](const StatusEntry& entry) { return entry.id; });
+}
+
+} // namespace moxen

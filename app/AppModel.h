@@ -1,0 +1,224 @@
+#pragma once
+
+#include "core/ItemGroup.h"
+#include "core/PreferenceStore.h"
+#include "core/Preferences.h"
+#include "discovery/StatusEntry.h"
+#include "platform/Async.h"
+#include "platform/EventMonitors.h"
+#include "platform/Geometry.h"
+#include "platform/Platform.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace moxen {
+
+// The one central model: the settings, the items of the menu bar and their groups, Moxen's own control
+// items, the permissions, and every pending operation. Everything here lives on the main thread; the
+// interface observes the properties and redraws when they change.
+//
+// Operations are defined next to the subsystem they belong to (control items and permissions in app/,
+// the refresh cycle in discovery/, ...).
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(moxen::Preferences preferences READ preferences WRITE setPreferences NOTIFY preferencesChanged)
+    Q_PROPERTY(QList<moxen::StatusEntry> entries READ entries NOTIFY entriesChanged)
+    Q_PROPERTY(bool trusted READ trusted NOTIFY trustedChanged)
+    Q_PROPERTY(bool screenAccess READ screenAccess NOTIFY screenAccessChanged)
+    Q_PROPERTY(QStringList competitors READ competitors NOTIFY competitorsChanged)
+    Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY busyChanged)
+    Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
+    Q_PROPERTY(bool editing READ editing WRITE setEditing NOTIFY editingChanged)
+    Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pausedChanged)
+    Q_PROPERTY(std::optional<QString> message READ message WRITE setMessage NOTIFY messageChanged)
+    Q_PROPERTY(std::optional<QString> setupHint READ setupHint WRITE setSetupHint NOTIFY setupHintChanged)
+    Q_PROPERTY(bool shortcutRecording READ shortcutRecording WRITE setShortcutRecording NOTIFY
+                   shortcutRecordingChanged)
+    Q_PROPERTY(bool loginEnabled READ loginEnabled NOTIFY loginEnabledChanged)
+    Q_PROPERTY(std::optional<QString> shortcutError READ shortcutError WRITE setShortcutError NOTIFY
+                   shortcutErrorChanged)
+    Q_PROPERTY(double barHeight READ barHeight WRITE setBarHeight NOTIFY barHeightChanged)
+    Q_PROPERTY(bool canManage READ canManage NOTIFY canManageChanged)
+    Q_PROPERTY(QList<moxen::StatusEntry> hiddenEntries READ hiddenEntries NOTIFY hiddenEntriesChanged)
+
+public:
+    using StatusItemPtr = std::shared_ptr<platform::StatusItem>;
+
+    // configurationURL replaces the preference file's usual place in the application-support folder.
+    explicit AppModel(platform::Platform platform, std::optional<QUrl> configurationURL = std::nullopt,
+                      QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Lifecycle (AppModel.cpp).
+    void start();
+    void stop();
+    platform::Task<> prepareToQuit();
+    void save();
+    void woke();
+    void screenChanged();
+
+    // Control items (ControlItems.cpp).
+    StatusItemPtr makeItem(const QString& name, const QString& symbol, const QString& description);
+    void applyLengths();
+    // The item's frame in window-server space: its window by autosave name, else its button's window.
+    std::optional<platform::ServerRect> windowFrame(const StatusItemPtr& item) const;
+
+    // Permissions and competitors (Permissions.cpp).
+    void updatePermissions();
+    void updateCompetitors();
+    void requestScreenAccess();
+    void openPrivacy(const QString& anchor);
+
+    // The refresh cycle (discovery/Refresh.cpp). A cancelled token ends a refresh that is still waiting
+    // for another one, without changing anything.
+    platform::Task<> refresh(bool capture,
+                             std::optional<platform::CancellationToken> cancellation = std::nullopt);
+
+    // Observable state.
+    const Preferences& preferences() const { return m_preferences; }
+    void setPreferences(const Preferences& preferences);
+    const QList<StatusEntry>& entries() const { return m_entries; }
+    bool trusted() const { return m_trusted; }
+    bool screenAccess() const { return m_screenAccess; }
+    const QStringList& competitors() const { return m_competitors; }
+    bool busy() const { return m_busy; }
+    void setBusy(bool busy);
+    bool expanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+    bool editing() const { return m_editing; }
+    void setEditing(bool editing);
+    bool paused() const { return m_paused; }
+    void setPaused(bool paused);
+    const std::optional<QString>& message() const { return m_message; }
+    void setMessage(const std::optional<QString>& message);
+    const std::optional<QString>& setupHint() const { return m_setupHint; }
+    void setSetupHint(const std::optional<QString>& hint);
+    bool shortcutRecording() const { return m_shortcutRecording; }
+    void setShortcutRecording(bool recording);
+    bool loginEnabled() const { return m_loginEnabled; }
+    const std::optional<QString>& shortcutError() const { return m_shortcutError; }
+    void setShortcutError(const std::optional<QString>& error);
+    double barHeight() const { return m_barHeight; }
+    void setBarHeight(double height);
+
+    // Derived on every read.
+    bool canManage() const;
+    QList<StatusEntry> hiddenEntries() const;
+
+    // Plain state.
+    const std::function<void()>& showSettings() const { return m_showSettings; }
+    void setShowSettings(std::function<void()> showSettings) { m_showSettings = std::move(showSettings); }
+    const PreferenceStore& store() const { return m_store; }
+    const StatusItemPtr& trigger() const { return m_trigger; }
+    const StatusItemPtr& divider() const { return m_divider; }
+    const StatusItemPtr& permanent() const { return m_permanent; }
+    const std::shared_ptr<platform::Window>& panel() const { return m_panel; }
+    bool trackingBarMenu() const { return m_trackingBarMenu; }
+    bool refreshing() const { return m_refreshing; }
+    QDateTime lastActivity() const { return m_lastActivity; }
+    bool quitting() const { return m_quitting; }
+    bool hasInitialized() const { return m_hasInitialized; }
+    const QHash<QString, ItemGroup>& groupCache() const { return m_groupCache; }
+    const QSet<QString>& newItemsToPlace() const { return m_newItemsToPlace; }
+    const QHash<QString, QImage>& storedImages() const { return m_storedImages; }
+    const QSet<QString>& attemptedImageCache() const { return m_attemptedImageCache; }
+    bool loadingImages() const { return m_loadingImages; }
+    QUrl iconCacheURL() const { return m_iconCacheURL; }
+
+    const platform::Platform& platform() const { return m_platform; }
+
+signals:
+    void preferencesChanged();
+    void entriesChanged();
+    void trustedChanged();
+    void screenAccessChanged();
+    void competitorsChanged();
+    void busyChanged();
+    void expandedChanged();
+    void editingChanged();
+    void pausedChanged();
+    void messageChanged();
+    void setupHintChanged();
+    void shortcutRecordingChanged();
+    void loginEnabledChanged();
+    void shortcutErrorChanged();
+    void barHeightChanged();
+    void canManageChanged();
+    void hiddenEntriesChanged();
+
+private:
+    static platform::Task<> pollOnce(QPointer<AppModel> model);
+    static platform::Task<> initialRefresh(QPointer<AppModel> model);
+    static platform::Task<> wakeUp(QPointer<AppModel> model);
+    static platform::Task<> afterScreenChange(QPointer<AppModel> model);
+
+    void tick();
+    void setEntries(QList<StatusEntry> entries);
+    void setTrusted(bool trusted);
+    void setScreenAccess(bool access);
+    void setLoginEnabled(bool enabled);
+    void setCompetitors(const QStringList& competitors);
+    void setQuitting();
+    void presetTriggerPosition();
+
+    platform::Platform m_platform;
+
+    // Observable fields.
+    Preferences m_preferences;
+    QList<StatusEntry> m_entries;
+    bool m_trusted = false;
+    bool m_screenAccess = false;
+    QStringList m_competitors;
+    bool m_busy = false;
+    bool m_expanded = false;
+    bool m_editing = false;
+    bool m_paused = false;
+    std::optional<QString> m_message;
+    std::optional<QString> m_setupHint;
+    bool m_shortcutRecording = false;
+    bool m_loginEnabled = false;
+    std::optional<QString> m_shortcutError;
+    double m_barHeight = 33.0;
+
+    // Plain fields.
+    std::function<void()> m_showSettings;
+    const PreferenceStore m_store;
+    StatusItemPtr m_trigger;
+    StatusItemPtr m_divider;
+    StatusItemPtr m_permanent;
+    std::shared_ptr<platform::Window> m_panel;
+    bool m_trackingBarMenu = false;
+    std::unique_ptr<platform::RepeatingTimer> m_polling;
+    std::optional<platform::TaskHandle> m_autoHideTask;
+    std::optional<platform::TaskHandle> m_hoverTask;
+    std::optional<platform::MonitorToken> m_globalMonitor;
+    std::optional<platform::MonitorToken> m_localMonitor;
+    bool m_refreshing = false;
+    QDateTime m_lastActivity;
+    bool m_quitting = false;
+    bool m_hasInitialized = false;
+    QHash<QString, ItemGroup> m_groupCache;
+    QSet<QString> m_newItemsToPlace;
+    QHash<QString, QImage> m_storedImages;
+    QSet<QString> m_attemptedImageCache;
+    bool m_loadingImages = false;
+    const QUrl m_iconCacheURL;
+    std::optional<platform::MonitorToken> m_shortcutMonitor;
+
+    // The wake and screen-change observations, removed with the model.
+    std::optional<platform::ObserverToken> m_wakeObserver;
+    std::optional<platform::ObserverToken> m_screenObserver;
+};
+
+} // namespace moxen

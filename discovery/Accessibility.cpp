@@ -1,0 +1,278 @@
+#include "discovery/Accessibility.h"
+
+#include "platform/Platform.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace moxen::Accessibility {
+
+using platform::AXAnyValue;
+using platform::AXElement;
+using platform::AXError;
+using platform::ServerRect;
+
+namespace {
+
+constexpr int statusWindowLayer = 25;
+constexpr double maximumItemHeight = 80; // exclusive
+constexpr double applicationTimeout = 0.15;
+constexpr double itemTimeout = 0.25;
+constexpr double menuTitleTimeout = 0.15;
+constexpr double pairingDistance = 8; // exclusive, on both axes
+
+// The integer inside a window-list value, or nothing when it holds another type (a double, a string, a
+// boolean) or does not fit.
+std::optional<qint64> integerValue(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+        return v.toLongLong();
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::UChar:
+    case QMetaType::ULongLong: {
+        const auto u = v.toULongLong();
+        if (u > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(u);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<StatusWindow> decodeWindow(const QVariantMap& info) {
+    namespace wl = platform::windowlist;
+    const auto layer = integerValue(info.value(wl::layer));
+    if (!layer || *layer != statusWindowLayer)
+        return std::nullopt;
+    const auto bounds = platform::rectFromDictionary(info.value(wl::bounds));
+    if (!bounds || !(bounds->height < maximumItemHeight))
+        return std::nullopt;
+    const auto number = integerValue(info.value(wl::number));
+    if (!number || *number < 0 || *number > qint64(std::numeric_limits<quint32>::max()))
+        return std::nullopt;
+
+    StatusWindow window;
+    window.id = quint32(*number);
+    window.frame = *bounds;
+    const auto name = info.value(wl::name);
+    if (name.typeId() == QMetaType::QString)
+        window.name = name.toString();
+    const auto owner = integerValue(info.value(wl::ownerPID));
+    if (owner && *owner >= std::numeric_limits<qint32>::min() && *owner <= std::numeric_limits<qint32>::max())
+        window.ownerPID = qint32(*owner);
+    const auto onscreen = info.value(wl::isOnscreen);
+    if (onscreen.typeId() == QMetaType::Bool)
+        window.onscreen = onscreen.toBool();
+    return window;
+}
+
+bool read(platform::AXService& ax, const AXElement& element, const QString& attribute, AXAnyValue& value) {
+    value = {};
+    return ax.copyAttributeValue(element, attribute, value) == AXError::success && !value.isNull();
+}
+
+std::optional<QString> readString(platform::AXService& ax, const AXElement& element,
+                                  const QString& attribute) {
+    AXAnyValue value;
+    if (!read(ax, element, attribute, value) || !value.isString())
+        return std::nullopt;
+    return std::get<QString>(value.value);
+}
+
+// A list of elements, or nothing when the value is not a list or holds anything else.
+std::optional<QList<AXElement>> elementList(const AXAnyValue& value) {
+    if (!value.isList())
+        return std::nullopt;
+    const auto& items = std::get<std::vector<AXAnyValue>>(value.value);
+    QList<AXElement> elements;
+    elements.reserve(qsizetype(items.size()));
+    for (const auto& item : items) {
+        if (!item.isElement())
+            return std::nullopt;
+        elements.append(std::get<AXElement>(item.value));
+    }
+    return elements;
+}
+
+QList<AXElement> children(platform::AXService& ax, const AXElement& element) {
+    AXAnyValue value;
+    if (!read(ax, element, QStringLiteral("AXChildren"), value))
+        return {};
+    return elementList(value).value_or(QList<AXElement>{});
+}
+
+// The element under attribute, or nothing when the read fails or gives something else.
+AXElement childElement(platform::AXService& ax, const AXElement& element, const QString& attribute) {
+    AXAnyValue value;
+    if (!read(ax, element, attribute, value) || !value.isElement())
+        return nullptr;
+    return std::get<AXElement>(value.value);
+}
+
+// The window drawing an item: middles less than 8 points apart on both axes, the horizontally closest
+// one, the earlier one on a tie.
+const StatusWindow* pairedWindow(const QList<StatusWindow>& windows, const ServerRect& itemFrame) {
+    const StatusWindow* best = nullptr;
+    double bestDistance = 0;
+    for (const auto& window : windows) {
+        const double dy = std::abs(window.frame.midY() - itemFrame.midY());
+        const double dx = std::abs(window.frame.midX() - itemFrame.midX());
+        if (!(dy < pairingDistance) || !(dx < pairingDistance))
+            continue;
+        if (!best || dx < bestDistance) {
+            best = &window;
+            bestDistance = dx;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QList<StatusWindow> decodeWindowList(const std::optional<QVariantList>& list) {
+    if (!list)
+        return {};
+    // Anything but a list of dictionaries reads as no list at all.
+    for (const auto& item : *list) {
+        if (item.typeId() != QMetaType::QVariantMap)
+            return {};
+    }
+    QList<StatusWindow> result;
+    for (const auto& item : *list) {
+        if (auto window = decodeWindow(item.toMap()))
+            result.append(*window);
+    }
+    return result;
+}
+
+QList<StatusWindow> windows(platform::WindowServer& windowServer) {
+    namespace wl = platform::windowlist;
+    return decodeWindowList(windowServer.copyWindowInfo(wl::excludeDesktopElements, wl::nullWindowID));
+}
+
+std::optional<ServerRect> frame(platform::AXService& accessibility, const AXElement& element) {
+    AXAnyValue position;
+    AXAnyValue size;
+    const bool hasPosition = read(accessibility, element, QStringLiteral("AXPosition"), position);
+    const bool hasSize = read(accessibility, element, QStringLiteral("AXSize"), size);
+    if (!hasPosition || !hasSize)
+        return std::nullopt;
+    const auto point = platform::axPoint(position);
+    const auto extent = platform::axSize(size);
+    if (!point || !extent || !(extent->width > 0) || !(extent->height > 0))
+        return std::nullopt;
+    return ServerRect{point->x, point->y, extent->width, extent->height};
+}
+
+QList<ServerRect> foregroundMenuFrames(platform::Workspace& workspace, platform::AXService& accessibility) {
+    const auto frontmost = workspace.frontmostApplication();
+    if (!frontmost)
+        return {};
+    const auto application = accessibility.createApplication(frontmost->processIdentifier);
+    if (!application)
+        return {};
+    accessibility.setMessagingTimeout(application, menuTitleTimeout);
+    const auto menuBar = childElement(accessibility, application, QStringLiteral("AXMenuBar"));
+    if (!menuBar)
+        return {};
+    QList<ServerRect> frames;
+    for (const auto& title : children(accessibility, menuBar)) {
+        accessibility.setMessagingTimeout(title, menuTitleTimeout);
+        if (const auto f = frame(accessibility, title))
+            frames.append(*f);
+    }
+    return frames;
+}
+
+QList<StatusEntry> scan(const platform::Platform& platform) {
+    auto& ax = *platform.accessibility;
+    if (!ax.isProcessTrusted())
+        return {};
+
+    const auto statusWindows = windows(*platform.windowServer);
+    const qint32 ownPid = platform.process->processIdentifier();
+    QSet<QString> seen;
+    QList<StatusEntry> result;
+
+    for (const auto& app : platform.workspace->runningApplications()) {
+        if (app.processIdentifier == ownPid || !app.bundleIdentifier)
+            continue;
+        const QString& bundleID = *app.bundleIdentifier;
+        const auto application = ax.createApplication(app.processIdentifier);
+        if (!application)
+            continue;
+        ax.setMessagingTimeout(application, applicationTimeout);
+        const auto extras = childElement(ax, application, QStringLiteral("AXExtrasMenuBar"));
+        if (!extras)
+            continue;
+
+        const auto items = children(ax, extras);
+        for (qsizetype j = 0; j < items.size(); ++j) {
+            const auto& child = items[j];
+            ax.setMessagingTimeout(child, itemTimeout);
+            AXAnyValue position;
+            AXAnyValue size;
+            const bool hasPosition = read(ax, child, QStringLiteral("AXPosition"), position);
+            const bool hasSize = read(ax, child, QStringLiteral("AXSize"), size);
+            if (!hasPosition || !hasSize)
+                continue;
+            const auto point = platform::axPoint(position);
+            const auto extent = platform::axSize(size);
+            if (!point || !extent)
+                continue;
+            if (!(extent->width > 0) || !(extent->height > 0) || !(extent->height < maximumItemHeight))
+                continue;
+            const ServerRect axFrame{point->x, point->y, extent->width, extent->height};
+
+            const auto identifier = readString(ax, child, QStringLiteral("AXIdentifier"));
+            const auto description = readString(ax, child, QStringLiteral("AXDescription"));
+            const auto title = readString(ax, child, QStringLiteral("AXTitle"));
+
+            QString name = bundleID;
+            for (const auto* candidate : {&description, &title, &app.localizedName}) {
+                if (*candidate && !(*candidate)->isEmpty()) {
+                    name = **candidate;
+                    break;
+                }
+            }
+
+            const QString index = QString::number(j);
+            QString id = bundleID + u':' + (identifier ? *identifier : index);
+            if (seen.contains(id))
+                id += u'#' + index;
+            else
+                seen.insert(id);
+
+            const auto* window = pairedWindow(statusWindows, axFrame);
+            StatusEntry entry;
+            entry.id = id;
+            entry.name = name;
+            entry.bundleID = bundleID;
+            entry.pid = app.processIdentifier;
+            entry.element = child;
+            entry.frame = window ? window->frame : axFrame;
+            if (window)
+                entry.windowID = window->id;
+            entry.group = ItemGroup::visible;
+            entry.image = app.icon;
+            entry.isStatusImage = false;
+            result.append(std::move(entry));
+        }
+    }
+
+    std::stable_sort(result.begin(), result.end(), [](const StatusEntry& a, const StatusEntry& b) {
+        return a.frame.minX() < b.frame.minX();
+    });
+    return result;
+}
+
+} // namespace moxen::Accessibility

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "discovery/StatusEntry.h"
+#include "discovery/StatusWindow.h"
+#include "platform/Geometry.h"
+
+#include <QList>
+#include <QVariantList>
+#include <optional>
+
+namespace moxen::platform {
+class AXService;
+class WindowServer;
+class Workspace;
+struct Platform;
+} // namespace moxen::platform
+
+// Stateless operations on the accessibility API and the window list. None keeps state or touches the
+// model, so each may run on any thread; the ones that talk to other processes block.
+namespace moxen::Accessibility {
+
+// Status-level windows under 80 points tall, front to back, off-screen ones included.
+QList<StatusWindow> windows(platform::WindowServer& windowServer);
+// The same decoding applied to a window list already read; exposed for the decoding rules' tests.
+QList<StatusWindow> decodeWindowList(const std::optional<QVariantList>& list);
+
+// An element's frame from its position and size, both read without setting a timeout.
+std::optional<platform::ServerRect> frame(platform::AXService& accessibility,
+                                          const platform::AXElement& element);
+
+// The frames of the frontmost application's menu titles, in menu-bar order. Blocks on that application.
+QList<platform::ServerRect> foregroundMenuFrames(platform::Workspace& workspace,
+                                                 platform::AXService& accessibility);
+
+// Every other application's menu-bar item, sorted left to right. Blocks on every application in turn.
+QList<StatusEntry> scan(const platform::Platform& platform);
+
+} // namespace moxen::Accessibility

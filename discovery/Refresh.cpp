@@ -1,0 +1,132 @@
+#include "app/AppModel.h"
+
+#include "app/Competitors.h"
+#include "core/LayoutGeometry.h"
+#include "discovery/Accessibility.h"
+#include "discovery/IconCache.h"
+
+namespace moxen {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr platform::Duration refreshWaitStep = 30ms;
+
+// Whether publishing list would show the user anything new. Pictures, bundle identifiers and elements
+// take no part: a picture that changed alone is not worth a redraw every three seconds.
+bool samePublishedState(const QList<StatusEntry>& a, const QList<StatusEntry>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto& x = a[i];
+        const auto& y = b[i];
+        if (x.id != y.id || !(x.frame == y.frame) || x.group != y.group || x.name != y.name ||
+            x.windowID != y.windowID || x.pid != y.pid)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+platform::Task<> AppModel::refresh(bool capture, std::optional<platform::CancellationToken> cancellation) {
+    // Pictures are captured by a pass of their own, which is not part of this cycle yet.
+    Q_UNUSED(capture);
+    const QPointer<AppModel> self(this);
+    auto& scheduler = *m_platform.scheduler;
+
+    // 1. One at a time.
+    while (m_refreshing) {
+        if (cancellation && cancellation->isCancelled())
+            co_return;
+        co_await platform::sleep(scheduler, refreshWaitStep, cancellation);
+        if (!self)
+            co_return;
+    }
+    // Without its dividers the menu bar cannot be read into groups; leave everything as it is.
+    if (!m_divider || !m_permanent)
+        co_return;
+    m_refreshing = true;
+    const bool cacheMode = m_hasInitialized && !m_groupCache.isEmpty();
+    const QHash<QString, ItemGroup> cacheSnapshot = m_groupCache;
+
+    // 2. Scan, off the main thread: it blocks on every other application in turn.
+    const platform::Platform services = m_platform;
+    QList<StatusEntry> scanned =
+        co_await platform::inBackground(scheduler, [services] { return Accessibility::scan(services); });
+    if (!self)
+        co_return;
+
+    // 3. Divider edges.
+    std::optional<double> dividerRight;
+    if (const auto frame = windowFrame(m_divider))
+        dividerRight = frame->maxX();
+    std::optional<double> permanentRight;
+    if (const auto frame = windowFrame(m_permanent))
+        permanentRight = frame->maxX();
+
+    // 4. Other managers' items are theirs, never ours.
+    QList<StatusEntry> fresh;
+    fresh.reserve(scanned.size());
+    for (auto& entry : scanned) {
+        if (!isCompetitor(entry.bundleID))
+            fresh.append(std::move(entry));
+    }
+
+    // 5. Group and picture.
+    const bool manage = canManage();
+    const bool positionMode = manage && (m_editing || !m_hasInitialized);
+    for (auto& entry : fresh) {
+        const auto cached = cacheSnapshot.constFind(entry.id);
+        const bool known = cached != cacheSnapshot.cend();
+        if (positionMode) {
+            if (!m_editing && known && *cached == ItemGroup::alwaysHidden)
+                entry.group = ItemGroup::alwaysHidden;
+            else
+                entry.group = LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);
+        } else {
+            entry.group = known ? *cached : ItemGroup(ItemGroup::visible);
+        }
+
+        if (!m_storedImages.contains(entry.id) && !m_attemptedImageCache.contains(entry.id)) {
+            m_attemptedImageCache.insert(entry.id);
+            if (!m_iconCacheURL.isEmpty()) {
+                if (auto picture = IconCache::load(m_iconCacheURL, entry.id))
+                    m_storedImages.insert(entry.id, *picture);
+            }
+        }
+        const auto stored = m_storedImages.constFind(entry.id);
+        if (stored != m_storedImages.cend())
+            entry.image = *stored;
+        entry.isStatusImage = stored != m_storedImages.cend();
+    }
+
+    // 6. Publish only what matters.
+    if (!samePublishedState(fresh, m_entries))
+        setEntries(fresh);
+
+    // 7. New items: only once the cache speaks for the groups, and only left of the divider.
+    if (cacheMode && dividerRight) {
+        for (const auto& entry : fresh) {
+            if (!cacheSnapshot.contains(entry.id) && !entry.isSystemLocked() &&
+                entry.frame.midX() < *dividerRight)
+                m_newItemsToPlace.insert(entry.id);
+        }
+    }
+
+    // 8. Remember groups.
+    for (const auto& entry : m_entries)
+        m_groupCache.insert(entry.id, entry.group);
+
+    // 9. First grouping: now the dividers may stretch.
+    if (canManage() && !m_hasInitialized) {
+        m_hasInitialized = true;
+        applyLengths();
+    }
+
+    // 11.
+    m_refreshing = false;
+}
+
+} // namespace moxen
