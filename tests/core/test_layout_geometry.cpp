@@ -1,5 +1,4 @@
-// Protects the menu-bar geometry: the group of a position, drop points and the expansion bar's frame,
-// and the group type those rest on.
+// Protects the menu-bar geometry (group of a position, drop points, expansion bar frame) and ItemGroup.
 #include "core/ItemGroup.h"
 #include "core/LayoutGeometry.h"
 

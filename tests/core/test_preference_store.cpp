@@ -1,5 +1,4 @@
-// Protects the preference file: loading, saving, normalizing on the way, and that failures are described
-// in Chinese, never touch the file and never leave a truncated one.
+// Protects the preference file: load and save, described failures, no touched or truncated file.
 #include "core/PreferenceStore.h"
 #include "core/PreferencesJson.h"
 

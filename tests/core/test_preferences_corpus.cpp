@@ -1,5 +1,4 @@
-// Protects the preference reader against every input the fuzzer has kept: no crash, one-line Chinese
-// errors, and records that survive writing and reading back.
+// Protects the preference reader on every kept fuzz input: no crash, one-line errors, stable round trip.
 #include "fuzz/PreferencesReaderCheck.h"
 
 #include <QDir>
