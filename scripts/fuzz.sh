@@ -26,8 +26,8 @@ fi
 mkdir -p "$out"
 # shellcheck disable=SC2046 # pkg-config prints several flags on purpose
 "$cxx" -std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$root" $(pkg-config --cflags Qt6Core) \
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Wall -Wextra -Wpedantic -Werror \
+  -I"$root" $(pkg-config --cflags-only-other Qt6Core) $(pkg-config --cflags-only-I Qt6Core | sed "s/-I/-isystem /g") \
   "$root"/core/*.cpp "$root/fuzz/preferences_reader.cpp" \
   $(pkg-config --libs Qt6Core) \
   -o "$out/preferences_reader"
