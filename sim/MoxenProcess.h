@@ -79,6 +79,10 @@ public:
     SimWindowFactory& windowFactory() const { return *m_windowFactory; }
     void markTerminated() { m_running = false; }
 
+signals:
+    // A menu item without its own action sent a standard action ("copy:") to the focused control.
+    void responderAction(const QString& action);
+
 private:
     World& m_world;
     Pid m_pid;

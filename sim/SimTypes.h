@@ -24,6 +24,12 @@ using WindowNumber = quint32;
 using ItemId = quint64; // a status item of the world, stable for its life
 using MenuId = quint64; // an open menu or popover
 
+// Window levels (layers) as the window server reports them.
+constexpr int statusItemWindowLevel = 25;
+constexpr int popUpMenuWindowLevel = 101; // what the level key for pop-up menus gives
+constexpr int popoverWindowLevel = 3;     // above ordinary windows, below status items
+constexpr int screenSaverWindowLevel = 1000;
+
 // What an item draws. The desktop view paints it; screen capture renders it.
 struct Glyph {
     enum class Shape { none, circle, square, triangle, diamond, ring, bars, letter, corners, symbol };
@@ -186,6 +192,7 @@ enum class EventOutcome {
 struct DeliveredEvent {
     platform::Duration at{0};
     bool synthesized = false;                          // posted by a process rather than made by the user
+    Pid sender = 0;                                    // the posting process; 0 for the user's own input
     std::optional<platform::MouseEventType> mouseType; // nothing for key events
     int keyCode = -1;
     QString characters;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/AXService.h"
+#include "platform/HotKeys.h"
 #include "platform/Menus.h"
 #include "platform/Screens.h"
+#include "platform/Workspace.h"
 #include "sim/SimTypes.h"
 
 #include <QImage>
@@ -11,6 +13,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +24,7 @@ namespace moxen::sim {
 class MoxenProcess;
 class SimStatusItem;
 class SimWindow;
+class SimAXElement;
 struct WorldState;
 
 // Options of one launch of Moxen into the world.
@@ -150,6 +154,7 @@ public:
     WorldFaults worldFaults() const;
     // Time from a screen-capture request to its answer.
     void setCaptureLatency(platform::Duration latency);
+    platform::Duration captureLatency() const;
 
     // --- User defaults: one domain per bundle identifier ("pid:<n>" without one) ---------------
     QVariant defaultsValue(const QString& domain, const QString& key) const;
@@ -196,46 +201,83 @@ private:
     friend class SimWorkspace;
     friend class SimLoginItems;
 
+    // What one of Moxen's items shows, from its button.
+    struct MoxenItemLook {
+        std::optional<QString> identifier;
+        std::optional<QString> description;
+        Glyph glyph;
+        QString toolTip;
+    };
+
     using Lock = std::unique_lock<std::mutex>;
     Lock lock() const { return Lock(m_mutex); }
+    std::weak_ptr<bool> aliveToken() const { return m_alive; }
 
-    // Main-thread work queued while the lock was held (callbacks into Moxen, signals) runs after it.
-    void runDeferred();
+    // Main-thread work queued while the lock was held (callbacks into Moxen, signals) runs once it is
+    // released, in order; "changed" goes out once at the end.
     void defer(std::function<void()> fn);
+    void runDeferred();
     void notifyChanged();
 
-    // Layout, on-screen flags and window numbers; the lock is held.
-    void relayoutLocked();
-    void rememberPlacesLocked();
-    void startAnimationsLocked(const std::vector<std::pair<ItemId, platform::ServerRect>>& before);
-    void animationTick();
-    WindowNumber allocateWindowNumberLocked();
-    bool windowNumberInUseLocked(WindowNumber n) const;
-    Pid allocatePidLocked();
+    // The lock is held for everything named ...Locked.
+    double menuBarHeightLocked() const;
     platform::AppKitRect firstScreenFrameLocked() const;
     platform::ServerRect menuBarRowLocked() const;
+    QList<platform::ServerRect> titleFramesLocked(const QStringList& titles) const;
     QList<platform::ServerRect> menuTitleFramesLocked() const;
+    void relayoutLocked();
+    void rememberPlacesLocked();
+    void startAnimationsLocked(const std::map<ItemId, platform::ServerRect>& before, ItemId moved);
+    void animationTick();
+    Pid allocatePidLocked();
+    WindowNumber allocateWindowNumberLocked();
+    bool windowNumberInUseLocked(WindowNumber n) const;
+    QString domainOfLocked(Pid pid) const;
+    std::optional<ApplicationState> applicationLocked(Pid pid) const;
+    ItemId addItemLocked(Pid owner, const StatusItemSpec& spec, bool named);
+    void removeItemLocked(ItemId item);
+    ItemState itemStateLocked(ItemId item) const;
     QList<WindowState> windowsLocked() const;
     std::optional<WindowState> windowLocked(WindowNumber n) const;
     std::optional<WindowNumber> windowAtLocked(platform::ServerPoint p) const;
-    QString domainOfLocked(Pid pid) const;
-    void removeItemLocked(ItemId item);
-    void closeMenusLocked(const std::function<bool(const OpenMenuState&)>& which);
     void removeProcessLocked(Pid pid);
+    MenuId openMenuLocked(Pid owner, WindowKind kind, platform::ServerRect frame, ItemId item,
+                          std::shared_ptr<platform::Menu> menu, std::function<void()> closed);
+    OpenMenuState menuStateLocked(MenuId menu) const;
+    void closeMenusLocked(const std::function<bool(const OpenMenuState&)>& which);
+    void runMenuItemLocked(Pid owner, const platform::MenuItem& chosen);
+    int menuItemIndexAtLocked(MenuId menu, platform::ServerPoint p) const;
+    void recordLocked(const DeliveredEvent& event);
+
+    // Input routing.
+    void dispatchMouse(DeliveredEvent event, platform::MouseButton button);
+    void beginDragLocked(DeliveredEvent& event, ItemId item);
+    void endDragLocked(DeliveredEvent& event, bool addressed);
+    void monitorsSeeLocked(const DeliveredEvent& event);
+    void deliverClickLocked(DeliveredEvent& event, WindowNumber target);
+    void deliverToMoxen(MoxenProcess* moxen, const WindowState& window, platform::AppEvent event,
+                        DeliveredEvent record);
+    void deliverKeyToMoxen(MoxenProcess* moxen, DeliveredEvent event);
+    void updateHoverLocked(platform::ServerPoint to);
+    void withMoxenItem(ItemId item, const std::function<void(SimStatusItem&)>& fn);
 
     // Services of the processes.
+    bool isTrusted() const;
     platform::AXError axRead(const platform::AXElement& element, const QString& attribute,
                              platform::AXAnyValue& value);
+    platform::AXError axReadLocked(const SimAXElement& element, Pid pid, const QString& attribute,
+                                   platform::AXAnyValue& value) const;
     std::optional<QVariantList> windowInfo(Pid caller, quint32 options) const;
+    QList<platform::RunningApplication> runningApplications() const;
     void postEvent(Pid poster, platform::EventTap tap, const platform::SyntheticMouseEvent& event);
     void warpCursor(platform::ServerPoint to);
     ItemId addMoxenItem(MoxenProcess* process, SimStatusItem* item, double length);
     void removeMoxenItem(ItemId item);
-    void moxenItemChanged(ItemId item);
+    void moxenItemChanged(ItemId item, const MoxenItemLook& look);
     void setMoxenItemAutosaveName(ItemId item, const QString& name);
     std::optional<platform::ServerRect> itemFrame(ItemId item) const;
     WindowNumber addMoxenWindow(MoxenProcess* process, SimWindow* window);
-    void moxenWindowChanged(SimWindow* window);
+    void moxenWindowChanged(SimWindow* window, WindowNumber number, bool orderedFront);
     void removeMoxenWindow(WindowNumber number);
     MenuId openMoxenMenu(Pid owner, std::shared_ptr<platform::Menu> menu, platform::AppKitPoint at,
                          std::function<void()> closed, ItemId item = 0);
@@ -245,23 +287,16 @@ private:
     bool openURL(const QUrl& url);
     void requestPermissionPrompt(Permission permission);
     void openSystemSettings(SettingsPane pane);
-    QList<platform::RunningApplication> runningApplications() const;
-    std::optional<platform::RunningApplication> runningApplication(Pid pid) const;
-
-    // Input routing.
-    void dispatchMouse(const DeliveredEvent& event, platform::MouseButton button);
-    void dispatchKey(DeliveredEvent event, quint32 carbonModifiers);
-    void record(const DeliveredEvent& event);
-    void beginDrag(DeliveredEvent& event, ItemId item);
-    void endDrag(DeliveredEvent& event, bool drop);
-    void deliverClick(DeliveredEvent& event, platform::MouseButton button);
-    void updateHover(platform::ServerPoint to);
+    void notifyScreensChanged(Pid pid);
+    platform::Status registerLoginItem();
+    platform::Status unregisterLoginItem();
 
     platform::Scheduler& m_scheduler;
     mutable std::mutex m_mutex;
     std::unique_ptr<WorldState> m_state;
     std::vector<std::function<void()>> m_deferred;
     bool m_runningDeferred = false;
+    bool m_changedPending = false;
     std::vector<std::unique_ptr<MoxenProcess>> m_processes;
     std::unique_ptr<QTemporaryDir> m_temporaryHome;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

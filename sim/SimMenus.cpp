@@ -1,0 +1,43 @@
+#include "sim/SimMenus.h"
+
+#include "sim/MoxenProcess.h"
+#include "sim/World.h"
+
+#include <coroutine>
+
+namespace moxen::sim {
+
+namespace {
+
+struct MenuWait {
+    bool closed = false;
+    std::coroutine_handle<> handle;
+};
+
+struct MenuClosed {
+    std::shared_ptr<MenuWait> wait;
+    bool await_ready() const noexcept { return wait->closed; }
+    void await_suspend(std::coroutine_handle<> h) { wait->handle = h; }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+SimMenus::SimMenus(World& world, MoxenProcess& process)
+    : m_world(world)
+    , m_process(process) {}
+
+platform::Task<> SimMenus::popUpMenu(std::shared_ptr<platform::Menu> menu, platform::AppKitPoint at) {
+    if (!menu || !m_process.isRunning())
+        co_return;
+    auto wait = std::make_shared<MenuWait>();
+    auto& scheduler = m_world.scheduler();
+    m_world.openMoxenMenu(m_process.pid(), std::move(menu), at, [wait, &scheduler] {
+        wait->closed = true;
+        if (const auto h = wait->handle)
+            scheduler.callAfter(platform::Duration::zero(), [h] { h.resume(); });
+    });
+    co_await MenuClosed{wait};
+}
+
+} // namespace moxen::sim

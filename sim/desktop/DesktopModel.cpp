@@ -1,0 +1,479 @@
+#include "sim/desktop/DesktopModel.h"
+
+#include "sim/MoxenProcess.h"
+#include "sim/World.h"
+#include "sim/desktop/RowListModel.h"
+#include "sim/script/MoxenHost.h"
+
+#include <QMetaProperty>
+#include <algorithm>
+
+namespace moxen::sim {
+
+namespace {
+
+QVariantMap rectMap(const QRectF& r) {
+    return {{QStringLiteral("x"), r.x()},
+            {QStringLiteral("y"), r.y()},
+            {QStringLiteral("width"), r.width()},
+            {QStringLiteral("height"), r.height()}};
+}
+
+QString shapeName(Glyph::Shape shape) {
+    switch (shape) {
+    case Glyph::Shape::none: return QStringLiteral("none");
+    case Glyph::Shape::circle: return QStringLiteral("circle");
+    case Glyph::Shape::square: return QStringLiteral("square");
+    case Glyph::Shape::triangle: return QStringLiteral("triangle");
+    case Glyph::Shape::diamond: return QStringLiteral("diamond");
+    case Glyph::Shape::ring: return QStringLiteral("ring");
+    case Glyph::Shape::bars: return QStringLiteral("bars");
+    case Glyph::Shape::letter: return QStringLiteral("letter");
+    case Glyph::Shape::corners: return QStringLiteral("corners");
+    case Glyph::Shape::symbol: return QStringLiteral("symbol");
+    }
+    return QStringLiteral("none");
+}
+
+QString paneName(SettingsPane pane) {
+    switch (pane) {
+    case SettingsPane::accessibility: return QStringLiteral("accessibility");
+    case SettingsPane::screenRecording: return QStringLiteral("screenRecording");
+    case SettingsPane::loginItems: return QStringLiteral("loginItems");
+    }
+    return {};
+}
+
+std::optional<Permission> permissionNamed(const QString& name) {
+    if (name == QLatin1String("accessibility"))
+        return Permission::accessibility;
+    if (name == QLatin1String("screenRecording"))
+        return Permission::screenRecording;
+    return std::nullopt;
+}
+
+// A catalogue entry launched again: the world picks fresh numbers, so it never clashes with a leftover.
+ApplicationSpec freshCopy(ApplicationSpec spec) {
+    spec.pid = 0;
+    for (auto& item : spec.items)
+        item.windowNumber = 0;
+    for (auto& window : spec.windows)
+        window.number = 0;
+    return spec;
+}
+
+QVariantMap itemRow(const ItemState& item) {
+    QVariantMap row;
+    row.insert(QStringLiteral("frame"), item.frame.toQRectF());
+    row.insert(QStringLiteral("key"), QString::number(item.id));
+    row.insert(QStringLiteral("shape"), shapeName(item.glyph.shape));
+    row.insert(QStringLiteral("color"), item.glyph.color);
+    row.insert(QStringLiteral("text"), item.glyph.text);
+    row.insert(QStringLiteral("moxen"), item.ownedByMoxen);
+    row.insert(QStringLiteral("onscreen"), item.onscreen);
+    row.insert(QStringLiteral("fixed"), item.fixed);
+    row.insert(QStringLiteral("name"),
+               item.ownedByMoxen ? item.toolTip : item.description.value_or(item.title.value_or(QString())));
+    row.insert(QStringLiteral("dragged"), false);
+    return row;
+}
+
+const QString statusFallbackNoMoxen = QStringLiteral("Moxen 未运行");
+
+} // namespace
+
+DesktopModel::DesktopModel(World& world, MoxenHost* host, QObject* parent)
+    : QObject(parent)
+    , m_world(world)
+    , m_host(host)
+    , m_items(new RowListModel(
+          {"key", "frame", "shape", "color", "text", "moxen", "onscreen", "fixed", "name", "dragged"}, this))
+    , m_menus(new RowListModel({"key", "frame", "kind", "titles", "ownerName", "moxen", "stack"}, this))
+    , m_windows(new RowListModel({"key", "frame", "title", "panel", "source", "contentModel", "stack"}, this)) {
+    connect(&m_world, &World::changed, this, &DesktopModel::rebuild);
+    rebuild();
+}
+
+DesktopModel::~DesktopModel() = default;
+
+void DesktopModel::setCatalogue(const QList<ApplicationSpec>& applications) {
+    m_catalogue = applications;
+    rebuildSystem();
+}
+
+void DesktopModel::setCompetitor(const std::optional<ApplicationSpec>& competitor) {
+    m_competitor = competitor;
+    rebuildSystem();
+}
+
+void DesktopModel::rebuild() {
+    rebuildGeometry();
+    rebuildMenuTitles();
+    rebuildItems();
+    rebuildMenusAndWindows();
+    rebuildSystem();
+    watchModel();
+    rebuildStatusLine();
+}
+
+void DesktopModel::rebuildGeometry() {
+    const auto screens = m_world.screens();
+    QRectF bounds;
+    QVariantList screenRows;
+    QVariantMap menuBar;
+    QVariantMap housing;
+    if (!screens.isEmpty()) {
+        const platform::AppKitRect first = screens.first().frame;
+        for (qsizetype i = 0; i < screens.size(); ++i) {
+            const QRectF r = platform::toServer(screens[i].frame, first).toQRectF();
+            bounds = bounds.isNull() ? r : bounds.united(r);
+            QVariantMap row = rectMap(r);
+            row.insert(QStringLiteral("primary"), i == 0);
+            screenRows.append(row);
+        }
+        const QRectF firstServer = platform::toServer(first, first).toQRectF();
+        menuBar = rectMap({firstServer.x(), firstServer.y(), firstServer.width(), m_world.menuBarHeight()});
+        const auto& main = screens.first();
+        if (main.safeAreaTopInset > 0 && main.auxiliaryTopLeftArea && main.auxiliaryTopRightArea) {
+            const double left = main.auxiliaryTopLeftArea->maxX();
+            const double right = main.auxiliaryTopRightArea->x;
+            if (right > left)
+                housing = rectMap({left, firstServer.y(), right - left, main.safeAreaTopInset});
+        }
+    }
+    if (bounds == m_bounds && screenRows == m_screens && menuBar == m_menuBar && housing == m_housing)
+        return;
+    m_bounds = bounds;
+    m_screens = screenRows;
+    m_menuBar = menuBar;
+    m_housing = housing;
+    emit geometryChanged();
+}
+
+void DesktopModel::rebuildMenuTitles() {
+    QVariantList rows;
+    const auto frames = m_world.menuTitleFrames();
+    QStringList titles;
+    if (const auto front = m_world.frontmostApplication())
+        if (const auto app = m_world.application(*front))
+            titles = app->menuTitles;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        QVariantMap row = rectMap(frames[i].toQRectF());
+        const bool system = i == 0;
+        row.insert(QStringLiteral("system"), system);
+        row.insert(QStringLiteral("bold"), i == 1);
+        row.insert(QStringLiteral("title"), system || i - 1 >= titles.size() ? QString() : titles[i - 1]);
+        rows.append(row);
+    }
+    if (rows == m_menuTitles)
+        return;
+    m_menuTitles = rows;
+    emit menuTitlesChanged();
+}
+
+void DesktopModel::rebuildItems() {
+    const auto dragged = m_world.draggedItem();
+    QList<QVariantMap> rows;
+    QVariantMap drag;
+    for (const auto& item : m_world.menuBarItems()) {
+        QVariantMap row = itemRow(item);
+        if (dragged && *dragged == item.id) {
+            row.insert(QStringLiteral("dragged"), true);
+            drag = row;
+            // The picked-up item follows the pointer along the menu bar.
+            const auto cursor = m_world.cursorLocation();
+            drag.insert(QStringLiteral("frame"), QRectF(cursor.x - item.frame.width / 2, item.frame.y,
+                                                        item.frame.width, item.frame.height));
+        }
+        rows.append(row);
+    }
+    m_items->setRows(rows);
+    if (drag != m_drag) {
+        m_drag = drag;
+        emit dragChanged();
+    }
+}
+
+void DesktopModel::rebuildMenusAndWindows() {
+    // Stacking follows the window server, front to back.
+    const auto serverWindows = m_world.windows();
+    QHash<WindowNumber, int> z;
+    for (qsizetype i = 0; i < serverWindows.size(); ++i)
+        z.insert(serverWindows[i].number, int(serverWindows.size() - i));
+
+    QList<QVariantMap> menuRows;
+    for (const auto& menu : m_world.openMenus()) {
+        QVariantMap row;
+        row.insert(QStringLiteral("frame"), menu.frame.toQRectF());
+        row.insert(QStringLiteral("key"), QString::number(menu.id));
+        row.insert(QStringLiteral("kind"),
+                   menu.kind == WindowKind::popover ? QStringLiteral("popover") : QStringLiteral("menu"));
+        row.insert(QStringLiteral("titles"), menu.titles);
+        row.insert(QStringLiteral("ownerName"), applicationName(menu.owner));
+        const auto app = m_world.application(menu.owner);
+        row.insert(QStringLiteral("moxen"), app && app->isMoxen);
+        row.insert(QStringLiteral("stack"), z.value(menu.window));
+        menuRows.append(row);
+    }
+    m_menus->setRows(menuRows);
+
+    QList<QVariantMap> windowRows;
+    const auto screens = m_world.screens();
+    if (!screens.isEmpty()) {
+        const platform::AppKitRect first = screens.first().frame;
+        for (MoxenProcess* process : m_world.moxenProcesses()) {
+            for (const auto& window : process->windows()) {
+                if (!window.visible)
+                    continue;
+                QVariantMap row;
+                row.insert(QStringLiteral("frame"), platform::toServer(window.frame, first).toQRectF());
+                row.insert(QStringLiteral("key"), QString::number(window.number));
+                row.insert(QStringLiteral("title"), window.title);
+                row.insert(QStringLiteral("panel"), window.isPanel);
+                row.insert(QStringLiteral("source"), window.content.source);
+                row.insert(QStringLiteral("contentModel"), QVariant::fromValue(window.content.model));
+                row.insert(QStringLiteral("stack"), z.value(window.number));
+                windowRows.append(row);
+            }
+        }
+    }
+    m_windows->setRows(windowRows);
+}
+
+void DesktopModel::rebuildSystem() {
+    QString pane;
+    bool paneGranted = false;
+    if (const auto open = m_world.systemSettingsPane()) {
+        pane = paneName(*open);
+        switch (*open) {
+        case SettingsPane::accessibility: paneGranted = m_world.permission(Permission::accessibility); break;
+        case SettingsPane::screenRecording:
+            paneGranted = m_world.permission(Permission::screenRecording);
+            break;
+        case SettingsPane::loginItems:
+            paneGranted = m_world.loginItemStatus() == platform::LoginItemStatus::enabled;
+            break;
+        }
+    }
+
+    const auto running = m_world.applications();
+    auto isRunning = [&](const QString& bundleIdentifier) {
+        return std::any_of(running.begin(), running.end(),
+                           [&](const ApplicationState& a) { return a.bundleIdentifier == bundleIdentifier; });
+    };
+    const std::optional<QString> competitorID =
+        m_competitor ? m_competitor->bundleIdentifier : std::optional<QString>();
+
+    QVariantList applications;
+    QStringList listed;
+    auto add = [&](const QString& bundleIdentifier, const QString& name, bool canLaunch) {
+        if (listed.contains(bundleIdentifier) || bundleIdentifier == competitorID)
+            return;
+        listed.append(bundleIdentifier);
+        applications.append(QVariantMap{{QStringLiteral("bundleID"), bundleIdentifier},
+                                        {QStringLiteral("name"), name},
+                                        {QStringLiteral("running"), isRunning(bundleIdentifier)},
+                                        {QStringLiteral("canLaunch"), canLaunch}});
+    };
+    for (const auto& spec : m_catalogue)
+        if (spec.bundleIdentifier)
+            add(*spec.bundleIdentifier, spec.name.value_or(*spec.bundleIdentifier), true);
+    for (const auto& app : running)
+        if (!app.isMoxen && app.bundleIdentifier)
+            add(*app.bundleIdentifier, app.name.value_or(*app.bundleIdentifier), false);
+
+    const bool accessibility = m_world.permission(Permission::accessibility);
+    const bool screenRecording = m_world.permission(Permission::screenRecording);
+    const bool competitorRunning = competitorID && isRunning(*competitorID);
+    const bool moxenRunning = m_host && m_host->isRunning();
+
+    if (pane == m_settingsPane && paneGranted == m_settingsPaneGranted && applications == m_applications &&
+        accessibility == m_accessibility && screenRecording == m_screenRecording &&
+        competitorRunning == m_competitorRunning && moxenRunning == m_moxenRunning)
+        return;
+    m_settingsPane = pane;
+    m_settingsPaneGranted = paneGranted;
+    m_applications = applications;
+    m_accessibility = accessibility;
+    m_screenRecording = screenRecording;
+    m_competitorRunning = competitorRunning;
+    m_moxenRunning = moxenRunning;
+    emit systemChanged();
+}
+
+void DesktopModel::watchModel() {
+    QObject* model = m_host ? m_host->model() : nullptr;
+    if (model == m_watchedModel)
+        return;
+    for (const auto& c : std::as_const(m_modelConnections))
+        disconnect(c);
+    m_modelConnections.clear();
+    m_watchedModel = model;
+    if (!model)
+        return;
+    // Any published change may change the line.
+    const QMetaObject* meta = model->metaObject();
+    const QMetaMethod onChange = metaObject()->method(metaObject()->indexOfMethod("modelChanged()"));
+    for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (!property.hasNotifySignal())
+            continue;
+        const QMetaMethod signal = property.notifySignal();
+        m_modelConnections.append(connect(model, signal, this, onChange));
+    }
+}
+
+void DesktopModel::rebuildStatusLine() {
+    QString line;
+    bool fromModel = false;
+    QObject* model = m_watchedModel;
+    if (!model) {
+        line = statusFallbackNoMoxen;
+    } else if (model->metaObject()->indexOfProperty("statusText") >= 0) {
+        line = model->property("statusText").toString();
+        fromModel = true;
+    } else {
+        // Until the model publishes its own line: the same rules, from what it does publish.
+        auto flag = [model](const char* name) { return model->property(name).toBool(); };
+        if (!model->property("competitors").toStringList().isEmpty())
+            line = QStringLiteral("等待切换菜单栏管理器");
+        else if (!flag("trusted"))
+            line = QStringLiteral("需要辅助功能权限");
+        else if (flag("paused"))
+            line = QStringLiteral("管理已暂停");
+        else if (flag("editing"))
+            line = QStringLiteral("正在调整布局");
+        else if (flag("expanded"))
+            line = QStringLiteral("菜单栏已展开");
+        else
+            line = QStringLiteral("菜单栏已收起");
+    }
+    if (line == m_statusLine && fromModel == m_statusLineFromModel)
+        return;
+    m_statusLine = line;
+    m_statusLineFromModel = fromModel;
+    emit statusLineChanged();
+}
+
+QString DesktopModel::applicationName(Pid pid) const {
+    const auto app = m_world.application(pid);
+    if (!app)
+        return {};
+    return app->name.value_or(app->bundleIdentifier.value_or(QString()));
+}
+
+bool DesktopModel::handledByView(QPointF serverPoint) const {
+    return !m_settingsPane.isEmpty() && settingsPaneFrame().contains(serverPoint);
+}
+
+QRectF DesktopModel::settingsPaneFrame() const {
+    // Centred on the first screen, below the menu bar.
+    if (m_screens.isEmpty())
+        return {};
+    const QVariantMap first = m_screens.first().toMap();
+    const double width = 560;
+    const double height = 360;
+    const double x = first.value(QStringLiteral("x")).toDouble() +
+                     (first.value(QStringLiteral("width")).toDouble() - width) / 2;
+    const double y = first.value(QStringLiteral("y")).toDouble() + m_world.menuBarHeight() + 80;
+    return {x, y, width, height};
+}
+
+QString DesktopModel::competitorName() const {
+    if (!m_competitor)
+        return {};
+    return m_competitor->name.value_or(m_competitor->bundleIdentifier.value_or(QString()));
+}
+
+void DesktopModel::setPermission(const QString& permission, bool granted) {
+    if (const auto p = permissionNamed(permission))
+        m_world.setPermission(*p, granted);
+}
+
+bool DesktopModel::launchApplication(const QString& bundleIdentifier) {
+    for (const auto& spec : std::as_const(m_catalogue)) {
+        if (spec.bundleIdentifier == bundleIdentifier)
+            return m_world.launchApplication(freshCopy(spec)).has_value();
+    }
+    return false;
+}
+
+bool DesktopModel::quitApplication(const QString& bundleIdentifier) {
+    bool quit = false;
+    for (const auto& app : m_world.applications())
+        if (!app.isMoxen && app.bundleIdentifier == bundleIdentifier)
+            quit = m_world.quitApplication(app.pid) || quit;
+    return quit;
+}
+
+void DesktopModel::setCompetitorRunning(bool running) {
+    if (!m_competitor || !m_competitor->bundleIdentifier)
+        return;
+    if (!running) {
+        quitApplication(*m_competitor->bundleIdentifier);
+        return;
+    }
+    if (!m_competitorRunning)
+        m_world.launchApplication(freshCopy(*m_competitor));
+}
+
+void DesktopModel::simulateWake() {
+    m_world.simulateWake();
+}
+
+void DesktopModel::toggleExternalScreen() {
+    if (m_externalScreen) {
+        const auto before = *m_externalScreen;
+        m_externalScreen.reset();
+        m_world.setScreens(before);
+        return;
+    }
+    QList<ScreenSpec> specs;
+    for (const auto& screen : m_world.screens()) {
+        ScreenSpec spec;
+        spec.frame = screen.frame;
+        if (screen.auxiliaryTopLeftArea && screen.auxiliaryTopRightArea)
+            spec.cameraHousingWidth = screen.auxiliaryTopRightArea->x - screen.auxiliaryTopLeftArea->maxX();
+        specs.append(spec);
+    }
+    if (specs.isEmpty())
+        return;
+    const auto before = specs;
+    // A 1920 x 1080 display standing right of the first screen, bottoms aligned.
+    const platform::AppKitRect first = specs.first().frame;
+    specs.append(ScreenSpec{platform::AppKitRect{first.maxX(), first.y, 1920, 1080}, std::nullopt});
+    m_externalScreen = before;
+    m_world.setScreens(specs);
+}
+
+bool DesktopModel::launchMoxen() {
+    if (!m_host || m_host->isRunning())
+        return false;
+    const bool launched = m_host->launch({});
+    rebuild();
+    return launched;
+}
+
+bool DesktopModel::quitMoxen() {
+    return m_host && m_host->quit();
+}
+
+void DesktopModel::setSettingsPaneGranted(bool granted) {
+    const auto pane = m_world.systemSettingsPane();
+    if (!pane)
+        return;
+    switch (*pane) {
+    case SettingsPane::accessibility: m_world.setPermission(Permission::accessibility, granted); break;
+    case SettingsPane::screenRecording: m_world.setPermission(Permission::screenRecording, granted); break;
+    case SettingsPane::loginItems:
+        if (granted)
+            m_world.approveLoginItem();
+        break;
+    }
+}
+
+void DesktopModel::closeSettingsPane() {
+    m_world.closeSystemSettings();
+}
+
+} // namespace moxen::sim

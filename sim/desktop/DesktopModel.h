@@ -1,0 +1,164 @@
+#pragma once
+
+#include "sim/SimTypes.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace moxen::sim {
+
+class MoxenHost;
+class RowListModel;
+class World;
+
+// Everything the desktop view draws, read from the world and kept as plain properties and row lists for
+// QML, rebuilt whenever the world changes; and the typed commands of the side strip and of the simulated
+// System Settings. All coordinates are in window-server space (origin at the top-left of the first
+// screen, y down); the view subtracts desktopX/desktopY.
+class DesktopModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double desktopX READ desktopX NOTIFY geometryChanged)
+    Q_PROPERTY(double desktopY READ desktopY NOTIFY geometryChanged)
+    Q_PROPERTY(double desktopWidth READ desktopWidth NOTIFY geometryChanged)
+    Q_PROPERTY(double desktopHeight READ desktopHeight NOTIFY geometryChanged)
+    Q_PROPERTY(QVariantList screens READ screens NOTIFY geometryChanged)
+    Q_PROPERTY(QVariantMap menuBar READ menuBar NOTIFY geometryChanged)
+    Q_PROPERTY(QVariantMap housing READ housing NOTIFY geometryChanged)
+    Q_PROPERTY(QVariantList menuTitles READ menuTitles NOTIFY menuTitlesChanged)
+    Q_PROPERTY(moxen::sim::RowListModel* items READ items CONSTANT)
+    Q_PROPERTY(moxen::sim::RowListModel* menus READ menus CONSTANT)
+    Q_PROPERTY(moxen::sim::RowListModel* windows READ windows CONSTANT)
+    Q_PROPERTY(QVariantMap drag READ drag NOTIFY dragChanged)
+    Q_PROPERTY(QString settingsPane READ settingsPane NOTIFY systemChanged)
+    Q_PROPERTY(bool settingsPaneGranted READ settingsPaneGranted NOTIFY systemChanged)
+    Q_PROPERTY(QRectF settingsPaneFrame READ settingsPaneFrame NOTIFY geometryChanged)
+    Q_PROPERTY(bool accessibility READ accessibility NOTIFY systemChanged)
+    Q_PROPERTY(bool screenRecording READ screenRecording NOTIFY systemChanged)
+    Q_PROPERTY(QVariantList applications READ applications NOTIFY systemChanged)
+    Q_PROPERTY(bool hasCompetitor READ hasCompetitor NOTIFY systemChanged)
+    Q_PROPERTY(QString competitorName READ competitorName NOTIFY systemChanged)
+    Q_PROPERTY(bool competitorRunning READ competitorRunning NOTIFY systemChanged)
+    Q_PROPERTY(bool externalScreen READ externalScreen NOTIFY geometryChanged)
+    Q_PROPERTY(bool hasHost READ hasHost CONSTANT)
+    Q_PROPERTY(bool moxenRunning READ moxenRunning NOTIFY systemChanged)
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusLineChanged)
+    Q_PROPERTY(bool statusLineFromModel READ statusLineFromModel NOTIFY statusLineChanged)
+
+public:
+    explicit DesktopModel(World& world, MoxenHost* host = nullptr, QObject* parent = nullptr);
+    ~DesktopModel() override;
+
+    World& world() const { return m_world; }
+
+    // The applications the side strip can launch again after they quit (a world file's applications).
+    void setCatalogue(const QList<ApplicationSpec>& applications);
+    // The competing menu-bar manager that the side strip starts and quits.
+    void setCompetitor(const std::optional<ApplicationSpec>& competitor);
+
+    // Reads the world again. Runs on every change of the world; callers need it only after changing
+    // something the world does not announce (the host's model).
+    void rebuild();
+
+    // The server-space point of a point of the desktop surface, and back.
+    QPointF toServer(QPointF surfacePoint) const { return surfacePoint + m_bounds.topLeft(); }
+    QPointF toSurface(QPointF serverPoint) const { return serverPoint - m_bounds.topLeft(); }
+    // Whether a press at this server point belongs to the desktop's own drawing of System Settings rather
+    // than to the world's event stream.
+    bool handledByView(QPointF serverPoint) const;
+
+    double desktopX() const { return m_bounds.x(); }
+    double desktopY() const { return m_bounds.y(); }
+    double desktopWidth() const { return m_bounds.width(); }
+    double desktopHeight() const { return m_bounds.height(); }
+    QVariantList screens() const { return m_screens; }
+    QVariantMap menuBar() const { return m_menuBar; }
+    QVariantMap housing() const { return m_housing; }
+    QVariantList menuTitles() const { return m_menuTitles; }
+    RowListModel* items() const { return m_items; }
+    RowListModel* menus() const { return m_menus; }
+    RowListModel* windows() const { return m_windows; }
+    QVariantMap drag() const { return m_drag; }
+    QString settingsPane() const { return m_settingsPane; }
+    bool settingsPaneGranted() const { return m_settingsPaneGranted; }
+    QRectF settingsPaneFrame() const;
+    bool accessibility() const { return m_accessibility; }
+    bool screenRecording() const { return m_screenRecording; }
+    QVariantList applications() const { return m_applications; }
+    bool hasCompetitor() const { return m_competitor.has_value(); }
+    QString competitorName() const;
+    bool competitorRunning() const { return m_competitorRunning; }
+    bool externalScreen() const { return m_externalScreen.has_value(); }
+    bool hasHost() const { return m_host != nullptr; }
+    bool moxenRunning() const { return m_moxenRunning; }
+    QString statusLine() const { return m_statusLine; }
+    bool statusLineFromModel() const { return m_statusLineFromModel; }
+
+    // Side strip.
+    Q_INVOKABLE void setPermission(const QString& permission, bool granted);
+    Q_INVOKABLE bool launchApplication(const QString& bundleIdentifier);
+    Q_INVOKABLE bool quitApplication(const QString& bundleIdentifier);
+    Q_INVOKABLE void setCompetitorRunning(bool running);
+    Q_INVOKABLE void simulateWake();
+    // Plugs an external screen in right of the first one, or takes it away again.
+    Q_INVOKABLE void toggleExternalScreen();
+    Q_INVOKABLE bool launchMoxen();
+    Q_INVOKABLE bool quitMoxen();
+    // The simulated System Settings: the switch of the open pane, and closing it.
+    Q_INVOKABLE void setSettingsPaneGranted(bool granted);
+    Q_INVOKABLE void closeSettingsPane();
+
+signals:
+    void geometryChanged();
+    void menuTitlesChanged();
+    void dragChanged();
+    void systemChanged();
+    void statusLineChanged();
+
+private slots:
+    void modelChanged() { rebuildStatusLine(); }
+
+private:
+    void rebuildGeometry();
+    void rebuildMenuTitles();
+    void rebuildItems();
+    void rebuildMenusAndWindows();
+    void rebuildSystem();
+    void rebuildStatusLine();
+    void watchModel();
+    QString applicationName(Pid pid) const;
+
+    World& m_world;
+    MoxenHost* m_host;
+    QList<ApplicationSpec> m_catalogue;
+    std::optional<ApplicationSpec> m_competitor;
+    std::optional<QList<ScreenSpec>> m_externalScreen; // the screens before the external one came
+
+    QRectF m_bounds;
+    QVariantList m_screens;
+    QVariantMap m_menuBar;
+    QVariantMap m_housing;
+    QVariantList m_menuTitles;
+    RowListModel* m_items;
+    RowListModel* m_menus;
+    RowListModel* m_windows;
+    QVariantMap m_drag;
+    QString m_settingsPane;
+    bool m_settingsPaneGranted = false;
+    bool m_accessibility = false;
+    bool m_screenRecording = false;
+    QVariantList m_applications;
+    bool m_competitorRunning = false;
+    bool m_moxenRunning = false;
+    QString m_statusLine;
+    bool m_statusLineFromModel = false;
+
+    QPointer<QObject> m_watchedModel;
+    QList<QMetaObject::Connection> m_modelConnections;
+};
+
+} // namespace moxen::sim

@@ -1,0 +1,116 @@
+#include "sim/desktop/DesktopSurface.h"
+
+#include "sim/World.h"
+#include "sim/desktop/DesktopModel.h"
+#include "sim/desktop/Keyboard.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickWindow>
+
+namespace moxen::sim {
+
+namespace {
+
+std::optional<platform::MouseButton> simulatedButton(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton: return platform::MouseButton::left;
+    case Qt::RightButton: return platform::MouseButton::right;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+DesktopSurface::DesktopSurface(QQuickItem* parent)
+    : QQuickItem(parent) {}
+
+DesktopSurface::~DesktopSurface() {
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+void DesktopSurface::setDesktop(DesktopModel* desktop) {
+    if (desktop == m_desktop)
+        return;
+    m_desktop = desktop;
+    emit desktopChanged();
+}
+
+void DesktopSurface::itemChange(ItemChange change, const ItemChangeData& value) {
+    if (change == ItemSceneChange)
+        watchWindow(value.window);
+    QQuickItem::itemChange(change, value);
+}
+
+void DesktopSurface::watchWindow(QQuickWindow* window) {
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+bool DesktopSurface::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && m_desktop) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: handleMouse(event); break;
+        case QEvent::KeyPress: handleKey(event); break;
+        default: break;
+        }
+    }
+    return QQuickItem::eventFilter(watched, event);
+}
+
+bool DesktopSurface::handleMouse(QEvent* event) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPointF local = mapFromScene(mouse->scenePosition());
+    const QPointF server = m_desktop->toServer(local);
+    const platform::ServerPoint at{server.x(), server.y()};
+    const quint64 flags = macModifierFlags(mouse->modifiers());
+    const bool inside = contains(local);
+    World& world = m_desktop->world();
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // A double click is a second press as far as the Mac is concerned.
+        const auto button = simulatedButton(mouse->button());
+        if (!button || !inside || m_desktop->handledByView(server))
+            return false;
+        m_forwardedButtons |= mouse->button();
+        world.userMouseDown(at, *button, flags);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto button = simulatedButton(mouse->button());
+        // A press the world saw gets its release wherever the pointer is now, so no button stays held.
+        if (!button || !(m_forwardedButtons & mouse->button()))
+            return false;
+        m_forwardedButtons &= ~mouse->button();
+        world.userMouseUp(at, *button, flags);
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (!inside && !m_forwardedButtons)
+            return false;
+        world.userMouseMove(at, flags);
+        return true;
+    default: return false;
+    }
+}
+
+void DesktopSurface::handleKey(QEvent* event) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat())
+        return;
+    const auto mac = macKey(key->key(), key->text());
+    if (!mac)
+        return;
+    m_desktop->world().userKey(mac->keyCode, macModifierFlags(key->modifiers()), mac->characters);
+}
+
+} // namespace moxen::sim

@@ -1,0 +1,102 @@
+import QtQuick
+
+// An open menu or popover at its window's frame. Moxen's menus show their rows laid out as the world lays
+// them out (rows of 22 points, separators of 11, 5 points of padding), so a click that the surface passes
+// on lands on the row drawn under it. Another application's menu, whose contents the simulated Mac does
+// not model, shows its application's name.
+Item {
+    id: menu
+    required property string key
+    required property rect frame
+    required property string kind
+    required property var titles
+    required property string ownerName
+    required property bool moxen
+    required property int stack
+    property point origin: Qt.point(0, 0)
+
+    objectName: "menu-" + key
+    x: frame.x - origin.x
+    y: frame.y - origin.y
+    width: frame.width
+    height: frame.height
+    z: stack
+
+    Rectangle {
+        anchors.fill: parent
+        radius: menu.kind === "popover" ? 12 : 7
+        color: Qt.rgba(0.96, 0.96, 0.97, 0.97)
+        border.color: Qt.rgba(0, 0, 0, 0.22)
+        border.width: 1
+    }
+
+    Column {
+        visible: menu.kind === "menu" && menu.moxen
+        anchors.fill: parent
+        anchors.margins: 5
+        Repeater {
+            model: menu.moxen ? menu.titles : []
+            delegate: Item {
+                id: row
+                required property string modelData
+                required property int index
+                readonly property bool separator: modelData === ""
+                objectName: "menuRow-" + index
+                width: parent.width
+                height: separator ? 11 : 22
+                Rectangle {
+                    visible: row.separator
+                    anchors.centerIn: parent
+                    width: parent.width - 10
+                    height: 1
+                    color: Qt.rgba(0, 0, 0, 0.15)
+                }
+                Rectangle {
+                    visible: !row.separator && hover.hovered
+                    anchors.fill: parent
+                    radius: 4
+                    color: "#2f6fe0"
+                }
+                Text {
+                    visible: !row.separator
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 10
+                    text: row.modelData
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: hover.hovered ? "white" : "#1a1a1a"
+                }
+                HoverHandler {
+                    id: hover
+                    enabled: !row.separator
+                }
+            }
+        }
+    }
+
+    Column {
+        visible: !(menu.kind === "menu" && menu.moxen)
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 8
+        Text {
+            width: parent.width
+            text: menu.ownerName
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 13
+            font.bold: true
+            color: "#1a1a1a"
+        }
+        Repeater {
+            model: Math.max(0, Math.floor((menu.height - 44) / 22))
+            Rectangle {
+                required property int index
+                width: parent.width * (index % 2 ? 0.55 : 0.75)
+                height: 8
+                radius: 4
+                color: Qt.rgba(0, 0, 0, 0.1)
+            }
+        }
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import Moxen.Desktop
+
+// One status item in the menu bar, at its frame. Nothing is drawn for an item that is off screen (left
+// of the screen, under the camera housing or over the application's menu titles).
+Item {
+    id: item
+    required property string key
+    required property rect frame
+    required property string shape
+    required property color color
+    required property string text
+    required property bool onscreen
+    required property bool dragged
+    property point origin: Qt.point(0, 0)
+
+    objectName: "item-" + key
+    x: frame.x - origin.x
+    y: frame.y - origin.y
+    width: frame.width
+    height: frame.height
+    visible: onscreen
+    opacity: dragged ? 0.3 : 1
+
+    GlyphItem {
+        anchors.centerIn: parent
+        // As large as screen capture draws it: 60% of the item's shorter side.
+        width: Math.min(parent.width, parent.height) * 0.6
+        height: width
+        visible: item.shape !== "none" && width > 2
+        shape: item.shape
+        tint: item.color
+        text: item.text
+    }
+}

@@ -1,0 +1,358 @@
+#include "sim/script/ScriptRunner.h"
+
+#include "platform/VirtualScheduler.h"
+#include "sim/World.h"
+#include "sim/desktop/DesktopModel.h"
+#include "sim/desktop/DesktopWindow.h"
+#include "sim/script/ItemNames.h"
+#include "sim/script/MoxenHost.h"
+#include "sim/script/Snapshot.h"
+#include "sim/WorldFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <chrono>
+
+namespace moxen::sim {
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::ServerPoint;
+
+// How long a quit may take on the virtual clock before the step gives up.
+constexpr platform::Duration quitLimit = 120s;
+
+QString quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+std::optional<quint64> modifiersOf(const QJsonObject& arguments, quint64 fallback, QString* why) {
+    const QJsonValue value = arguments.value(QStringLiteral("modifiers"));
+    if (value.isUndefined() || value.isNull())
+        return fallback;
+    if (!value.isArray()) {
+        *why = QStringLiteral("\"modifiers\" 必须是列表");
+        return std::nullopt;
+    }
+    quint64 flags = 0;
+    for (const QJsonValue& v : value.toArray()) {
+        const QString name = v.toString();
+        if (name == QLatin1String("command"))
+            flags |= platform::eventflags::command;
+        else if (name == QLatin1String("option"))
+            flags |= platform::eventflags::option;
+        else if (name == QLatin1String("control"))
+            flags |= platform::eventflags::control;
+        else if (name == QLatin1String("shift"))
+            flags |= platform::eventflags::shift;
+        else {
+            *why = QStringLiteral("未知的修饰键 %1（可用 command、option、control、shift）").arg(quoted(name));
+            return std::nullopt;
+        }
+    }
+    return flags;
+}
+
+std::optional<Permission> permissionOf(const QJsonObject& arguments, QString* why) {
+    const QString name = arguments.value(QStringLiteral("permission")).toString();
+    if (name == QLatin1String("accessibility"))
+        return Permission::accessibility;
+    if (name == QLatin1String("screenRecording"))
+        return Permission::screenRecording;
+    *why = QStringLiteral("\"permission\" 必须是 \"accessibility\" 或 \"screenRecording\"");
+    return std::nullopt;
+}
+
+std::optional<double> numberOf(const QJsonObject& arguments, const QString& key, QString* why) {
+    const QJsonValue value = arguments.value(key);
+    if (!value.isDouble()) {
+        *why = QStringLiteral("缺少数值 %1").arg(quoted(key));
+        return std::nullopt;
+    }
+    return value.toDouble();
+}
+
+ServerPoint centre(const ItemState& item) {
+    return {item.frame.midX(), item.frame.midY()};
+}
+
+// A copy of a catalogue entry that the world numbers afresh, so a relaunch never clashes.
+ApplicationSpec freshCopy(ApplicationSpec spec) {
+    spec.pid = 0;
+    for (auto& item : spec.items)
+        item.windowNumber = 0;
+    for (auto& window : spec.windows)
+        window.number = 0;
+    return spec;
+}
+
+QString fileNameFor(int number, const QString& name) {
+    QString safe = name;
+    safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._\\-\\p{L}]+")), QStringLiteral("-"));
+    if (safe.isEmpty())
+        safe = QStringLiteral("snapshot");
+    return QStringLiteral("%1-%2.png").arg(number, 2, 10, QLatin1Char('0')).arg(safe);
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(World& world, platform::VirtualScheduler& clock, MoxenHost& host)
+    : m_world(world)
+    , m_clock(clock)
+    , m_host(host) {}
+
+ScriptRunner::~ScriptRunner() = default;
+
+void ScriptRunner::setCatalogue(const QList<ApplicationSpec>& applications) {
+    m_catalogue = applications;
+}
+
+void ScriptRunner::setSnapshotSink(std::function<void(const QJsonObject&)> sink) {
+    m_sink = std::move(sink);
+}
+
+void ScriptRunner::setScreenshotFolder(const QString& folder) {
+    m_screenshotFolder = folder;
+}
+
+bool ScriptRunner::run(const Script& script, QString* error) {
+    for (const auto& step : script.steps)
+        if (!runStep(step, error))
+            return false;
+    return true;
+}
+
+bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
+    QString why;
+    const QJsonObject& a = step.arguments;
+    const QString& verb = step.verb;
+    bool ok = true;
+
+    auto item = [&](const QString& key = QStringLiteral("item")) -> std::optional<NamedItem> {
+        const QString name = a.value(key).toString();
+        auto found = findNamedItem(m_world, name);
+        if (!found)
+            why = name.isEmpty() ? QStringLiteral("缺少 \"item\"")
+                                 : QStringLiteral("菜单栏里没有项目 %1").arg(quoted(name));
+        return found;
+    };
+    auto runningApps = [&](const QString& bundleID) {
+        QList<Pid> pids;
+        for (const auto& app : m_world.applications())
+            if (!app.isMoxen && app.bundleIdentifier == bundleID)
+                pids.append(app.pid);
+        return pids;
+    };
+
+    if (verb == QLatin1String("launch")) {
+        QStringList arguments;
+        for (const QJsonValue& v : a.value(QStringLiteral("args")).toArray())
+            arguments.append(v.toString());
+        ok = launch(arguments, &why);
+    } else if (verb == QLatin1String("quit")) {
+        ok = quit(&why);
+    } else if (verb == QLatin1String("relaunch")) {
+        QStringList arguments = m_lastArguments;
+        if (a.contains(QStringLiteral("args"))) {
+            arguments.clear();
+            for (const QJsonValue& v : a.value(QStringLiteral("args")).toArray())
+                arguments.append(v.toString());
+        }
+        ok = (!m_host.isRunning() || quit(&why)) && launch(arguments, &why);
+    } else if (verb == QLatin1String("advance")) {
+        const auto seconds = numberOf(a, QStringLiteral("seconds"), &why);
+        ok = seconds && *seconds >= 0;
+        if (seconds && *seconds < 0)
+            why = QStringLiteral("\"seconds\" 不能为负数");
+        if (ok)
+            m_clock.advance(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(*seconds)));
+    } else if (verb == QLatin1String("grant") || verb == QLatin1String("revoke")) {
+        const auto permission = permissionOf(a, &why);
+        ok = permission.has_value();
+        if (ok)
+            m_world.setPermission(*permission, verb == QLatin1String("grant"));
+    } else if (verb == QLatin1String("launchApp")) {
+        const QString bundleID = a.value(QStringLiteral("bundleID")).toString();
+        ok = false;
+        for (const auto& spec : std::as_const(m_catalogue))
+            if (spec.bundleIdentifier == bundleID) {
+                ok = m_world.launchApplication(freshCopy(spec)).has_value();
+                why = QStringLiteral("模拟 Mac 拒绝启动 %1").arg(quoted(bundleID));
+                break;
+            }
+        if (!ok && why.isEmpty())
+            why = QStringLiteral("世界里没有应用 %1").arg(quoted(bundleID));
+    } else if (verb == QLatin1String("quitApp")) {
+        const QString bundleID = a.value(QStringLiteral("bundleID")).toString();
+        const auto pids = runningApps(bundleID);
+        ok = !pids.isEmpty();
+        for (const Pid pid : pids)
+            m_world.quitApplication(pid);
+        if (!ok)
+            why = QStringLiteral("应用 %1 没有在运行").arg(quoted(bundleID));
+    } else if (verb == QLatin1String("addItem")) {
+        const QString bundleID = a.value(QStringLiteral("bundleID")).toString();
+        const auto pids = runningApps(bundleID);
+        ok = false;
+        if (pids.isEmpty()) {
+            why = QStringLiteral("应用 %1 没有在运行").arg(quoted(bundleID));
+        } else if (const auto spec = WorldFile::readItem(a.value(QStringLiteral("item")).toObject(), &why)) {
+            ok = m_world.addStatusItem(pids.first(), *spec).has_value();
+            if (!ok)
+                why = QStringLiteral("模拟 Mac 拒绝添加这个项目");
+        }
+    } else if (verb == QLatin1String("removeItem")) {
+        const auto found = item();
+        ok = found && !found->item.ownedByMoxen && m_world.removeStatusItem(found->item.id);
+        if (found && !ok)
+            why = QStringLiteral("Moxen 自己的项目只能由 Moxen 移除");
+    } else if (verb == QLatin1String("setFault")) {
+        ok = WorldFile::applyFault(m_world, a, &why);
+    } else if (verb == QLatin1String("click")) {
+        const QString button = a.value(QStringLiteral("button")).toString(QStringLiteral("left"));
+        const auto modifiers = modifiersOf(a, 0, &why);
+        std::optional<ServerPoint> at;
+        if (a.contains(QStringLiteral("item"))) {
+            if (const auto found = item())
+                at = centre(found->item);
+        } else if (a.value(QStringLiteral("x")).isDouble() && a.value(QStringLiteral("y")).isDouble()) {
+            at = ServerPoint{a.value(QStringLiteral("x")).toDouble(), a.value(QStringLiteral("y")).toDouble()};
+        } else {
+            why = QStringLiteral("需要 \"item\"，或 \"x\" 与 \"y\"");
+        }
+        if (button != QLatin1String("left") && button != QLatin1String("right"))
+            why = QStringLiteral("\"button\" 必须是 \"left\" 或 \"right\"");
+        ok = at && modifiers && (button == QLatin1String("left") || button == QLatin1String("right"));
+        if (ok) {
+            const auto b = button == QLatin1String("left") ? platform::MouseButton::left
+                                                           : platform::MouseButton::right;
+            m_world.userMouseMove(*at, *modifiers);
+            m_world.userMouseDown(*at, b, *modifiers);
+            m_world.userMouseUp(*at, b, *modifiers);
+        }
+    } else if (verb == QLatin1String("drag")) {
+        const auto found = item();
+        const auto modifiers = modifiersOf(a, platform::eventflags::command, &why);
+        const auto x = found ? numberOf(a, QStringLiteral("x"), &why) : std::nullopt;
+        const auto y = x ? numberOf(a, QStringLiteral("y"), &why) : std::nullopt;
+        ok = found && modifiers && x && y;
+        if (ok) {
+            const ServerPoint from = centre(found->item);
+            const ServerPoint to{*x, *y};
+            m_world.userMouseMove(from, *modifiers);
+            m_world.userMouseDown(from, platform::MouseButton::left, *modifiers);
+            m_world.userMouseMove(to, *modifiers);
+            m_world.userMouseUp(to, platform::MouseButton::left, *modifiers);
+        }
+    } else if (verb == QLatin1String("hover")) {
+        const auto found = item();
+        ok = found.has_value();
+        if (ok)
+            m_world.userMouseMove(centre(found->item));
+    } else if (verb == QLatin1String("unhover")) {
+        const auto found = item();
+        ok = found.has_value();
+        // Straight down, off the menu bar and off the item.
+        if (ok)
+            m_world.userMouseMove({found->item.frame.midX(), m_world.menuBarHeight() + 200});
+    } else if (verb == QLatin1String("key")) {
+        const auto keyCode = numberOf(a, QStringLiteral("keyCode"), &why);
+        const auto modifiers = keyCode ? modifiersOf(a, 0, &why) : std::nullopt;
+        ok = keyCode && modifiers;
+        if (ok)
+            m_world.userKey(int(*keyCode), *modifiers, a.value(QStringLiteral("characters")).toString());
+    } else if (verb == QLatin1String("chooseMenuItem")) {
+        const QString title = a.value(QStringLiteral("title")).toString();
+        ok = false;
+        const auto menus = m_world.openMenus();
+        // The most recently opened menu that has the title.
+        for (auto it = menus.rbegin(); it != menus.rend() && !ok; ++it)
+            if (it->titles.contains(title))
+                ok = m_world.chooseMenuItem(it->id, title);
+        if (!ok)
+            why = menus.isEmpty() ? QStringLiteral("没有打开的菜单")
+                                  : QStringLiteral("打开的菜单里没有可选的 %1").arg(quoted(title));
+    } else if (verb == QLatin1String("dismissMenu")) {
+        const auto menus = m_world.openMenus();
+        ok = !menus.isEmpty();
+        if (ok)
+            m_world.dismissAllMenus();
+        else
+            why = QStringLiteral("没有打开的菜单");
+    } else if (verb == QLatin1String("snapshot")) {
+        const QString name = a.value(QStringLiteral("name")).toString(QStringLiteral("snapshot"));
+        m_clock.runUntilIdle();
+        ++m_snapshots;
+        if (m_sink)
+            m_sink(makeSnapshot(name, m_world, m_host));
+        ok = m_screenshotFolder.isEmpty() || screenshot(name, &why);
+    } else {
+        ok = false;
+        why = QStringLiteral("未知的动作 %1").arg(quoted(verb));
+    }
+
+    if (ok)
+        m_clock.runUntilIdle();
+    else if (error)
+        *error = QStringLiteral("第 %1 步（%2）无法执行：%3").arg(step.index).arg(quoted(verb), why);
+    return ok;
+}
+
+bool ScriptRunner::launch(const QStringList& arguments, QString* why) {
+    if (m_host.isRunning()) {
+        *why = QStringLiteral("Moxen 已在运行");
+        return false;
+    }
+    if (!m_host.launch(arguments)) {
+        *why = QStringLiteral("模拟 Mac 无法启动 Moxen");
+        return false;
+    }
+    m_lastArguments = arguments;
+    return true;
+}
+
+bool ScriptRunner::quit(QString* why) {
+    if (!m_host.quit()) {
+        *why = QStringLiteral("Moxen 没有在运行");
+        return false;
+    }
+    if (!m_clock.advanceUntil([this] { return !m_host.isRunning(); }, quitLimit)) {
+        *why = QStringLiteral("Moxen 在 %1 秒内没有退出").arg(std::chrono::duration_cast<std::chrono::seconds>(quitLimit).count());
+        return false;
+    }
+    return true;
+}
+
+bool ScriptRunner::screenshot(const QString& name, QString* why) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        *why = QStringLiteral("截图需要图形界面应用");
+        return false;
+    }
+    if (!QDir().mkpath(m_screenshotFolder)) {
+        *why = QStringLiteral("无法创建截图文件夹 %1").arg(quoted(m_screenshotFolder));
+        return false;
+    }
+    if (!m_desktopWindow) {
+        m_desktop = std::make_unique<DesktopModel>(m_world, &m_host);
+        m_catalogue.isEmpty() ? void() : m_desktop->setCatalogue(m_catalogue);
+        m_desktopWindow = std::make_unique<DesktopWindow>(*m_desktop);
+        if (!m_desktopWindow->root()) {
+            *why = QStringLiteral("桌面视图无法加载：%1").arg(m_desktopWindow->errors());
+            return false;
+        }
+    }
+    m_desktop->rebuild();
+    QCoreApplication::processEvents();
+    const QString path = QDir(m_screenshotFolder).filePath(fileNameFor(m_snapshots, name));
+    if (!m_desktopWindow->saveScreenshot(path)) {
+        *why = QStringLiteral("无法写入截图 %1").arg(quoted(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace moxen::sim

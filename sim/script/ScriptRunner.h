@@ -1,0 +1,62 @@
+#pragma once
+
+#include "sim/SimTypes.h"
+#include "sim/script/Script.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace moxen::platform {
+class VirtualScheduler;
+}
+
+namespace moxen::sim {
+
+class DesktopModel;
+class DesktopWindow;
+class MoxenHost;
+class World;
+
+// Runs a script's steps on a world, on the virtual clock: each step acts as the user or the system would
+// (through the world's typed calls and its event stream), then lets everything due at that moment run.
+// A step that cannot be carried out stops the run.
+class ScriptRunner {
+public:
+    ScriptRunner(World& world, platform::VirtualScheduler& clock, MoxenHost& host);
+    ~ScriptRunner();
+
+    // The applications launchApp may start: the world's own, as its file describes them.
+    void setCatalogue(const QList<ApplicationSpec>& applications);
+    // Receives every snapshot, in order.
+    void setSnapshotSink(std::function<void(const QJsonObject&)> sink);
+    // Also writes a picture of the desktop per snapshot into folder ("01-name.png", ...). Needs a GUI
+    // application (the offscreen platform will do).
+    void setScreenshotFolder(const QString& folder);
+
+    // Runs every step in order. On failure, error names the step's index and verb and says why.
+    bool run(const Script& script, QString* error);
+    bool runStep(const ScriptStep& step, QString* error);
+
+    int snapshotCount() const { return m_snapshots; }
+
+private:
+    bool launch(const QStringList& arguments, QString* why);
+    bool quit(QString* why);
+    bool screenshot(const QString& name, QString* why);
+
+    World& m_world;
+    platform::VirtualScheduler& m_clock;
+    MoxenHost& m_host;
+    QList<ApplicationSpec> m_catalogue;
+    std::function<void(const QJsonObject&)> m_sink;
+    QString m_screenshotFolder;
+    std::unique_ptr<DesktopModel> m_desktop;
+    std::unique_ptr<DesktopWindow> m_desktopWindow;
+    QStringList m_lastArguments;
+    int m_snapshots = 0;
+};
+
+} // namespace moxen::sim

@@ -1,0 +1,127 @@
+#include "sim/script/Snapshot.h"
+
+#include "sim/World.h"
+#include "sim/script/ItemNames.h"
+#include "sim/script/MoxenHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMetaProperty>
+
+namespace moxen::sim {
+
+namespace {
+
+QJsonObject rectJson(const platform::ServerRect& r) {
+    return {{QStringLiteral("x"), r.x},
+            {QStringLiteral("y"), r.y},
+            {QStringLiteral("width"), r.width},
+            {QStringLiteral("height"), r.height}};
+}
+
+QString kindName(WindowKind kind) {
+    switch (kind) {
+    case WindowKind::statusItem: return QStringLiteral("statusItem");
+    case WindowKind::menu: return QStringLiteral("menu");
+    case WindowKind::popover: return QStringLiteral("popover");
+    case WindowKind::ordinary: return QStringLiteral("ordinary");
+    case WindowKind::moxen: return QStringLiteral("moxen");
+    }
+    return {};
+}
+
+template <class T> std::optional<QJsonValue> optionalToJson(const QVariant& value) {
+    if (value.metaType() != QMetaType::fromType<std::optional<T>>())
+        return std::nullopt;
+    const auto v = value.value<std::optional<T>>();
+    return v ? QJsonValue::fromVariant(QVariant::fromValue(*v)) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue preferencesJson(const World& world) {
+    const auto folder = world.userDirectory(platform::SearchPathDirectory::applicationSupport);
+    if (!folder)
+        return QJsonValue::Null;
+    QFile file(QDir(*folder).filePath(QStringLiteral("Moxen/preferences.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonValue::Null;
+    const QByteArray bytes = file.readAll();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QString::fromUtf8(bytes); // what is there, for a file Moxen could not read either
+    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+}
+
+} // namespace
+
+QJsonValue valueToJson(const QVariant& value, const MoxenHost& host) {
+    if (auto converted = host.toJson(value))
+        return *converted;
+    if (auto v = optionalToJson<QString>(value))
+        return *v;
+    if (auto v = optionalToJson<double>(value))
+        return *v;
+    if (auto v = optionalToJson<int>(value))
+        return *v;
+    if (auto v = optionalToJson<bool>(value))
+        return *v;
+    if (!value.isValid())
+        return QJsonValue::Null;
+    return QJsonValue::fromVariant(value);
+}
+
+QJsonObject modelToJson(const QObject& model, const MoxenHost& host) {
+    QJsonObject out;
+    const QMetaObject* meta = model.metaObject();
+    for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (!property.isReadable())
+            continue;
+        out.insert(QString::fromLatin1(property.name()), valueToJson(property.read(&model), host));
+    }
+    return out;
+}
+
+QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHost& host) {
+    QJsonObject snapshot;
+    snapshot.insert(QStringLiteral("name"), name);
+    snapshot.insert(QStringLiteral("time"),
+                    std::chrono::duration<double>(world.scheduler().now()).count());
+
+    QJsonArray bar;
+    for (const auto& named : namedMenuBarItems(world)) {
+        bar.append(QJsonObject{
+            {QStringLiteral("owner"), named.owner},
+            {QStringLiteral("id"), named.id},
+            {QStringLiteral("window"), qint64(named.item.window)},
+            {QStringLiteral("frame"), rectJson(named.item.frame)},
+            {QStringLiteral("onscreen"), named.item.onscreen},
+        });
+    }
+    snapshot.insert(QStringLiteral("menuBar"), bar);
+
+    const QObject* model = host.model();
+    snapshot.insert(QStringLiteral("model"), model ? QJsonValue(modelToJson(*model, host)) : QJsonValue::Null);
+
+    QJsonArray windows;
+    for (const auto& window : world.windows()) {
+        if (window.kind == WindowKind::statusItem || !window.onscreen)
+            continue;
+        const auto app = world.application(window.owner);
+        windows.append(QJsonObject{
+            {QStringLiteral("owner"), app && app->bundleIdentifier ? QJsonValue(*app->bundleIdentifier)
+                                                                   : QJsonValue::Null},
+            {QStringLiteral("kind"), kindName(window.kind)},
+            {QStringLiteral("layer"), window.level},
+            {QStringLiteral("frame"), rectJson(window.frame)},
+            {QStringLiteral("title"), window.name},
+        });
+    }
+    snapshot.insert(QStringLiteral("windows"), windows);
+    snapshot.insert(QStringLiteral("preferences"), preferencesJson(world));
+    return snapshot;
+}
+
+} // namespace moxen::sim
