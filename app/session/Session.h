@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <memory>
 
@@ -46,7 +45,7 @@ private:
     void processTerminated(sim::MoxenProcess* process);
 
     sim::World& m_world;
-    QPointer<sim::MoxenProcess> m_process;
+    sim::MoxenProcess* m_process; // owned by the world, valid as long as it is
     std::unique_ptr<AppDelegate> m_delegate;
 };
 
