@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/SimTypes.h"
+#include "sim/desktop/RowListModel.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -13,7 +14,6 @@
 namespace moxen::sim {
 
 class MoxenHost;
-class RowListModel;
 class World;
 
 // Everything the desktop view draws, read from the world and kept as plain properties and row lists for

@@ -2,17 +2,18 @@
 
 #include "platform/VirtualScheduler.h"
 #include "sim/World.h"
+#include "sim/WorldFile.h"
 #include "sim/desktop/DesktopModel.h"
 #include "sim/desktop/DesktopWindow.h"
 #include "sim/script/ItemNames.h"
 #include "sim/script/MoxenHost.h"
 #include "sim/script/Snapshot.h"
-#include "sim/WorldFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <chrono>
 
@@ -88,6 +89,43 @@ ApplicationSpec freshCopy(ApplicationSpec spec) {
     for (auto& window : spec.windows)
         window.number = 0;
     return spec;
+}
+
+
+// Step arguments are read by the world-file reader, as members of a small world around them, so a
+// script writes an item or a fault exactly as a world file does.
+std::optional<WorldDescription> describe(const QJsonObject& world, const QString& where, QString* why) {
+    auto description = WorldFile::parse(QJsonDocument(world).toJson(QJsonDocument::Compact), where);
+    if (!description) {
+        *why = description.error().description;
+        return std::nullopt;
+    }
+    return std::move(description).value();
+}
+
+QJsonObject aroundItem(const QJsonObject& item) {
+    return {{QStringLiteral("applications"),
+             QJsonArray{QJsonObject{{QStringLiteral("bundleIdentifier"), QStringLiteral("script.step")},
+                                    {QStringLiteral("items"), QJsonArray{item}}}}}};
+}
+
+std::optional<StatusItemSpec> readItem(const QJsonValue& value, QString* why) {
+    if (!value.isObject()) {
+        *why = QStringLiteral("缺少项目描述 \"item\"（与世界文件里的项目写法相同）");
+        return std::nullopt;
+    }
+    const auto description = describe(aroundItem(value.toObject()), QStringLiteral("item"), why);
+    if (!description)
+        return std::nullopt;
+    return description->applications.first().items.first();
+}
+
+// Only the members the step names change; the others keep their current values.
+template <class T> void mergeFlags(T& into, const T& from, const QJsonObject& named,
+                                  std::initializer_list<std::pair<const char*, bool T::*>> members) {
+    for (const auto& [name, member] : members)
+        if (named.contains(QLatin1String(name)))
+            into.*member = from.*member;
 }
 
 QString fileNameFor(int number, const QString& name) {
@@ -177,15 +215,12 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
             m_world.setPermission(*permission, verb == QLatin1String("grant"));
     } else if (verb == QLatin1String("launchApp")) {
         const QString bundleID = a.value(QStringLiteral("bundleID")).toString();
-        ok = false;
-        for (const auto& spec : std::as_const(m_catalogue))
-            if (spec.bundleIdentifier == bundleID) {
-                ok = m_world.launchApplication(freshCopy(spec)).has_value();
-                why = QStringLiteral("模拟 Mac 拒绝启动 %1").arg(quoted(bundleID));
-                break;
-            }
-        if (!ok && why.isEmpty())
-            why = QStringLiteral("世界里没有应用 %1").arg(quoted(bundleID));
+        const auto spec = std::find_if(m_catalogue.cbegin(), m_catalogue.cend(),
+                                       [&](const ApplicationSpec& s) { return s.bundleIdentifier == bundleID; });
+        ok = spec != m_catalogue.cend() && m_world.launchApplication(freshCopy(*spec)).has_value();
+        if (!ok)
+            why = spec == m_catalogue.cend() ? QStringLiteral("世界文件里没有应用 %1").arg(quoted(bundleID))
+                                             : QStringLiteral("模拟 Mac 拒绝启动 %1").arg(quoted(bundleID));
     } else if (verb == QLatin1String("quitApp")) {
         const QString bundleID = a.value(QStringLiteral("bundleID")).toString();
         const auto pids = runningApps(bundleID);
@@ -200,7 +235,7 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         ok = false;
         if (pids.isEmpty()) {
             why = QStringLiteral("应用 %1 没有在运行").arg(quoted(bundleID));
-        } else if (const auto spec = WorldFile::readItem(a.value(QStringLiteral("item")).toObject(), &why)) {
+        } else if (const auto spec = readItem(a.value(QStringLiteral("item")), &why)) {
             ok = m_world.addStatusItem(pids.first(), *spec).has_value();
             if (!ok)
                 why = QStringLiteral("模拟 Mac 拒绝添加这个项目");
@@ -211,7 +246,7 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         if (found && !ok)
             why = QStringLiteral("Moxen 自己的项目只能由 Moxen 移除");
     } else if (verb == QLatin1String("setFault")) {
-        ok = WorldFile::applyFault(m_world, a, &why);
+        ok = setFault(a, &why);
     } else if (verb == QLatin1String("click")) {
         const QString button = a.value(QStringLiteral("button")).toString(QStringLiteral("left"));
         const auto modifiers = modifiersOf(a, 0, &why);
@@ -302,6 +337,73 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
     return ok;
 }
 
+bool ScriptRunner::setFault(const QJsonObject& a, QString* why) {
+    const QJsonValue faults = a.value(QStringLiteral("faults"));
+    if (a.contains(QStringLiteral("item"))) {
+        const QString name = a.value(QStringLiteral("item")).toString();
+        const auto found = findNamedItem(m_world, name);
+        if (!found) {
+            *why = QStringLiteral("菜单栏里没有项目 %1").arg(quoted(name));
+            return false;
+        }
+        const auto spec = readItem(QJsonObject{{QStringLiteral("faults"), faults}}, why);
+        if (!spec)
+            return false;
+        ItemFaults merged = found->item.faults;
+        const QJsonObject named = faults.toObject();
+        mergeFlags<ItemFaults>(merged, spec->faults, named,
+                               {{"refusesDrags", &ItemFaults::refusesDrags},
+                                {"ignoresClicks", &ItemFaults::ignoresClicks},
+                                {"windowVanishesDuringMove", &ItemFaults::windowVanishesDuringMove},
+                                {"captureFails", &ItemFaults::captureFails}});
+        if (named.contains(QStringLiteral("animation")))
+            merged.animation = spec->faults.animation;
+        return m_world.setItemFaults(found->item.id, merged);
+    }
+    if (a.contains(QStringLiteral("bundleID"))) {
+        const QString bundleID = a.value(QStringLiteral("bundleID")).toString();
+        const QJsonValue hangs = faults.toObject().value(QStringLiteral("hangs"));
+        if (!hangs.isBool() || faults.toObject().size() != 1) {
+            *why = QStringLiteral("应用的故障只有 {\"hangs\": true 或 false}");
+            return false;
+        }
+        bool any = false;
+        for (const auto& app : m_world.applications())
+            if (!app.isMoxen && app.bundleIdentifier == bundleID)
+                any = m_world.setApplicationHangs(app.pid, hangs.toBool()) || any;
+        if (!any)
+            *why = QStringLiteral("应用 %1 没有在运行").arg(quoted(bundleID));
+        return any;
+    }
+    if (a.contains(QStringLiteral("loginItem"))) {
+        const QJsonObject named = a.value(QStringLiteral("loginItem")).toObject();
+        const auto description = describe({{QStringLiteral("loginItem"), a.value(QStringLiteral("loginItem"))}},
+                                          QStringLiteral("loginItem"), why);
+        if (!description)
+            return false;
+        LoginItemBehaviour merged = m_world.loginItemBehaviour();
+        mergeFlags<LoginItemBehaviour>(merged, description->loginBehaviour, named,
+                                       {{"refuses", &LoginItemBehaviour::refuses},
+                                        {"requiresApproval", &LoginItemBehaviour::requiresApproval}});
+        m_world.setLoginItemBehaviour(merged);
+        return true;
+    }
+    if (!faults.isObject()) {
+        *why = QStringLiteral("需要 \"faults\"，以及 \"item\"、\"bundleID\" 之一（或改用 \"loginItem\"）");
+        return false;
+    }
+    const auto description = describe({{QStringLiteral("faults"), faults}}, QStringLiteral("faults"), why);
+    if (!description)
+        return false;
+    WorldFaults merged = m_world.worldFaults();
+    mergeFlags<WorldFaults>(merged, description->faults, faults.toObject(),
+                            {{"windowListFails", &WorldFaults::windowListFails},
+                             {"eventCreationFails", &WorldFaults::eventCreationFails},
+                             {"shareableContentFails", &WorldFaults::shareableContentFails}});
+    m_world.setWorldFaults(merged);
+    return true;
+}
+
 bool ScriptRunner::launch(const QStringList& arguments, QString* why) {
     if (m_host.isRunning()) {
         *why = QStringLiteral("Moxen 已在运行");
@@ -338,7 +440,7 @@ bool ScriptRunner::screenshot(const QString& name, QString* why) {
     }
     if (!m_desktopWindow) {
         m_desktop = std::make_unique<DesktopModel>(m_world, &m_host);
-        m_catalogue.isEmpty() ? void() : m_desktop->setCatalogue(m_catalogue);
+        m_desktop->setCatalogue(m_catalogue);
         m_desktopWindow = std::make_unique<DesktopWindow>(*m_desktop);
         if (!m_desktopWindow->root()) {
             *why = QStringLiteral("桌面视图无法加载：%1").arg(m_desktopWindow->errors());

@@ -45,6 +45,7 @@ public:
 private:
     bool launch(const QStringList& arguments, QString* why);
     bool quit(QString* why);
+    bool setFault(const QJsonObject& arguments, QString* why);
     bool screenshot(const QString& name, QString* why);
 
     World& m_world;

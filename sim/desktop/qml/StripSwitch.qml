@@ -1,14 +1,11 @@
 import QtQuick
-import QtQuick.Controls
 
-// A labelled switch of the side strip that always shows the world's value: a toggle asks the world, and
-// the switch follows what the world then says.
+// A labelled switch of the side strip, showing the world's value.
 Item {
     id: row
     required property string label
     required property bool value
     signal toggledTo(bool on)
-    property alias control: toggle
     width: parent ? parent.width : 0
     height: 30
     Text {
@@ -20,15 +17,12 @@ Item {
         font.pixelSize: 13
         color: "#e6e8ef"
     }
-    Switch {
+    Toggle {
         id: toggle
-        objectName: row.objectName + "Control"
+        objectName: row.objectName + "Toggle"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        checked: row.value
-        onToggled: {
-            row.toggledTo(checked)
-            checked = Qt.binding(() => row.value)
-        }
+        value: row.value
+        onToggledTo: on => row.toggledTo(on)
     }
 }

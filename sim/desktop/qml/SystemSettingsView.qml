@@ -128,16 +128,13 @@ Item {
                 font.pixelSize: 14
                 color: "#1a1a1a"
             }
-            Switch {
-                objectName: "paneSwitch"
+            Toggle {
+                objectName: "paneToggle"
                 anchors.right: parent.right
-                anchors.rightMargin: 10
+                anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
-                checked: pane.desktop.settingsPaneGranted
-                onToggled: {
-                    pane.desktop.setSettingsPaneGranted(checked)
-                    checked = Qt.binding(() => pane.desktop.settingsPaneGranted)
-                }
+                value: pane.desktop.settingsPaneGranted
+                onToggledTo: on => pane.desktop.setSettingsPaneGranted(on)
             }
         }
     }

@@ -1,0 +1,25 @@
+import QtQuick
+
+// An on/off switch that shows a value it does not own: a click asks for the other value through
+// toggledTo, and the switch moves only when the value it is given changes.
+Rectangle {
+    id: toggle
+    required property bool value
+    signal toggledTo(bool on)
+    implicitWidth: 40
+    implicitHeight: 22
+    radius: height / 2
+    color: value ? "#34c759" : "#5b5f6e"
+    border.color: Qt.rgba(0, 0, 0, 0.2)
+    Rectangle {
+        width: parent.height - 4
+        height: width
+        radius: width / 2
+        y: 2
+        x: toggle.value ? parent.width - width - 2 : 2
+        color: "white"
+    }
+    TapHandler {
+        onTapped: toggle.toggledTo(!toggle.value)
+    }
+}

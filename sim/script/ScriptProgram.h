@@ -1,0 +1,37 @@
+#pragma once
+
+#include "sim/WorldFile.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace moxen::sim {
+
+class MoxenHost;
+class World;
+
+// The world a script or the interactive program names: a world file's path (relative to folder), an
+// inline world object, or nothing for the embedded default world.
+std::optional<WorldDescription> loadWorldDescription(const QJsonValue& world, const QString& folder,
+                                                     QString* error);
+
+// One headless run of a script, as `moxen --script` does it.
+struct ScriptRun {
+    QByteArray script;
+    QString folder;           // the script's folder, for relative world paths
+    QString screenshotFolder; // empty: no pictures
+    // Makes the host that runs Moxen in the world the script loaded.
+    std::function<std::unique_ptr<MoxenHost>(World&)> makeHost;
+    std::function<void(const QJsonObject&)> snapshot;
+};
+
+// Loads the world on a fresh virtual clock, runs every step and hands out the snapshots. False, with a
+// one-line reason, when the script or its world cannot be read or a step cannot be carried out.
+bool runScript(const ScriptRun& run, QString* error);
+
+} // namespace moxen::sim
