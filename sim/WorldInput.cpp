@@ -399,9 +399,9 @@ void World::deliverToMoxen(MoxenProcess* moxen, const WindowState& w, AppEvent a
                 auto l = lock();
                 index = menuItemIndexAtLocked(w.menu, passed->location);
             }
-            if (index < 0 || !chooseMenuItem(w.menu, index))
-                if (index >= 0)
-                    dismissMenu(w.menu);
+            // A click on an item chooses it; on a separator or a disabled item the menu stays open.
+            if (index >= 0)
+                chooseMenuItem(w.menu, index);
         }
         break;
     case WindowKind::moxen:
