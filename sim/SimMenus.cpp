@@ -37,7 +37,9 @@ platform::Task<> SimMenus::popUpMenu(std::shared_ptr<platform::Menu> menu, platf
         if (const auto h = wait->handle)
             scheduler.callAfter(platform::Duration::zero(), [h] { h.resume(); });
     });
-    co_await MenuClosed{wait};
+    // A named awaiter: GCC 12 destroys a braced temporary inside co_await twice.
+    MenuClosed closed{std::move(wait)};
+    co_await closed;
 }
 
 } // namespace moxen::sim

@@ -6,6 +6,7 @@
 #include "sim/script/MoxenHost.h"
 
 #include <QMetaProperty>
+#include <QUrl>
 #include <algorithm>
 
 namespace moxen::sim {
@@ -21,25 +22,38 @@ QVariantMap rectMap(const QRectF& r) {
 
 QString shapeName(Glyph::Shape shape) {
     switch (shape) {
-    case Glyph::Shape::none: return QStringLiteral("none");
-    case Glyph::Shape::circle: return QStringLiteral("circle");
-    case Glyph::Shape::square: return QStringLiteral("square");
-    case Glyph::Shape::triangle: return QStringLiteral("triangle");
-    case Glyph::Shape::diamond: return QStringLiteral("diamond");
-    case Glyph::Shape::ring: return QStringLiteral("ring");
-    case Glyph::Shape::bars: return QStringLiteral("bars");
-    case Glyph::Shape::letter: return QStringLiteral("letter");
-    case Glyph::Shape::corners: return QStringLiteral("corners");
-    case Glyph::Shape::symbol: return QStringLiteral("symbol");
+    case Glyph::Shape::none:
+        return QStringLiteral("none");
+    case Glyph::Shape::circle:
+        return QStringLiteral("circle");
+    case Glyph::Shape::square:
+        return QStringLiteral("square");
+    case Glyph::Shape::triangle:
+        return QStringLiteral("triangle");
+    case Glyph::Shape::diamond:
+        return QStringLiteral("diamond");
+    case Glyph::Shape::ring:
+        return QStringLiteral("ring");
+    case Glyph::Shape::bars:
+        return QStringLiteral("bars");
+    case Glyph::Shape::letter:
+        return QStringLiteral("letter");
+    case Glyph::Shape::corners:
+        return QStringLiteral("corners");
+    case Glyph::Shape::symbol:
+        return QStringLiteral("symbol");
     }
     return QStringLiteral("none");
 }
 
 QString paneName(SettingsPane pane) {
     switch (pane) {
-    case SettingsPane::accessibility: return QStringLiteral("accessibility");
-    case SettingsPane::screenRecording: return QStringLiteral("screenRecording");
-    case SettingsPane::loginItems: return QStringLiteral("loginItems");
+    case SettingsPane::accessibility:
+        return QStringLiteral("accessibility");
+    case SettingsPane::screenRecording:
+        return QStringLiteral("screenRecording");
+    case SettingsPane::loginItems:
+        return QStringLiteral("loginItems");
     }
     return {};
 }
@@ -89,7 +103,8 @@ DesktopModel::DesktopModel(World& world, MoxenHost* host, QObject* parent)
     , m_items(new RowListModel(
           {"key", "frame", "shape", "color", "text", "moxen", "onscreen", "fixed", "name", "dragged"}, this))
     , m_menus(new RowListModel({"key", "frame", "kind", "titles", "ownerName", "moxen", "stack"}, this))
-    , m_windows(new RowListModel({"key", "frame", "title", "panel", "source", "contentModel", "stack"}, this)) {
+    , m_windows(
+          new RowListModel({"key", "frame", "title", "panel", "source", "contentModel", "stack"}, this)) {
     connect(&m_world, &World::changed, this, &DesktopModel::rebuild);
     rebuild();
 }
@@ -218,6 +233,21 @@ void DesktopModel::rebuildMenusAndWindows() {
     m_menus->setRows(menuRows);
 
     QList<QVariantMap> windowRows;
+    auto windowRow = [&](WindowNumber number, const QRectF& frame, const QString& title) {
+        QVariantMap row;
+        row.insert(QStringLiteral("key"), QString::number(number));
+        row.insert(QStringLiteral("frame"), frame);
+        row.insert(QStringLiteral("title"), title);
+        row.insert(QStringLiteral("panel"), false);
+        row.insert(QStringLiteral("source"), QUrl());
+        row.insert(QStringLiteral("contentModel"), QVariant::fromValue<QObject*>(nullptr));
+        row.insert(QStringLiteral("stack"), z.value(number));
+        return row;
+    };
+    // Other applications' ordinary windows: a frame and a title, their content is not modelled.
+    for (const auto& window : serverWindows)
+        if (window.kind == WindowKind::ordinary && window.onscreen)
+            windowRows.append(windowRow(window.number, window.frame.toQRectF(), window.name));
     const auto screens = m_world.screens();
     if (!screens.isEmpty()) {
         const platform::AppKitRect first = screens.first().frame;
@@ -225,14 +255,11 @@ void DesktopModel::rebuildMenusAndWindows() {
             for (const auto& window : process->windows()) {
                 if (!window.visible)
                     continue;
-                QVariantMap row;
-                row.insert(QStringLiteral("frame"), platform::toServer(window.frame, first).toQRectF());
-                row.insert(QStringLiteral("key"), QString::number(window.number));
-                row.insert(QStringLiteral("title"), window.title);
+                QVariantMap row = windowRow(window.number, platform::toServer(window.frame, first).toQRectF(),
+                                            window.title);
                 row.insert(QStringLiteral("panel"), window.isPanel);
                 row.insert(QStringLiteral("source"), window.content.source);
                 row.insert(QStringLiteral("contentModel"), QVariant::fromValue(window.content.model));
-                row.insert(QStringLiteral("stack"), z.value(window.number));
                 windowRows.append(row);
             }
         }
@@ -246,7 +273,9 @@ void DesktopModel::rebuildSystem() {
     if (const auto open = m_world.systemSettingsPane()) {
         pane = paneName(*open);
         switch (*open) {
-        case SettingsPane::accessibility: paneGranted = m_world.permission(Permission::accessibility); break;
+        case SettingsPane::accessibility:
+            paneGranted = m_world.permission(Permission::accessibility);
+            break;
         case SettingsPane::screenRecording:
             paneGranted = m_world.permission(Permission::screenRecording);
             break;
@@ -463,8 +492,12 @@ void DesktopModel::setSettingsPaneGranted(bool granted) {
     if (!pane)
         return;
     switch (*pane) {
-    case SettingsPane::accessibility: m_world.setPermission(Permission::accessibility, granted); break;
-    case SettingsPane::screenRecording: m_world.setPermission(Permission::screenRecording, granted); break;
+    case SettingsPane::accessibility:
+        m_world.setPermission(Permission::accessibility, granted);
+        break;
+    case SettingsPane::screenRecording:
+        m_world.setPermission(Permission::screenRecording, granted);
+        break;
     case SettingsPane::loginItems:
         if (granted)
             m_world.approveLoginItem();

@@ -14,9 +14,12 @@ namespace {
 
 std::optional<platform::MouseButton> simulatedButton(Qt::MouseButton button) {
     switch (button) {
-    case Qt::LeftButton: return platform::MouseButton::left;
-    case Qt::RightButton: return platform::MouseButton::right;
-    default: return std::nullopt;
+    case Qt::LeftButton:
+        return platform::MouseButton::left;
+    case Qt::RightButton:
+        return platform::MouseButton::right;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -57,9 +60,14 @@ bool DesktopSurface::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove: handleMouse(event); break;
-        case QEvent::KeyPress: handleKey(event); break;
-        default: break;
+        case QEvent::MouseMove:
+            handleMouse(event);
+            break;
+        case QEvent::KeyPress:
+            handleKey(event);
+            break;
+        default:
+            break;
         }
     }
     return QQuickItem::eventFilter(watched, event);
@@ -99,7 +107,8 @@ bool DesktopSurface::handleMouse(QEvent* event) {
             return false;
         world.userMouseMove(at, flags);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 

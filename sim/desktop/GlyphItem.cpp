@@ -11,10 +11,14 @@ namespace {
 
 std::optional<Glyph::Shape> shapeNamed(const QString& name) {
     static const QHash<QString, Glyph::Shape> shapes = {
-        {QStringLiteral("circle"), Glyph::Shape::circle},   {QStringLiteral("square"), Glyph::Shape::square},
-        {QStringLiteral("triangle"), Glyph::Shape::triangle}, {QStringLiteral("diamond"), Glyph::Shape::diamond},
-        {QStringLiteral("ring"), Glyph::Shape::ring},       {QStringLiteral("bars"), Glyph::Shape::bars},
-        {QStringLiteral("letter"), Glyph::Shape::letter},   {QStringLiteral("corners"), Glyph::Shape::corners},
+        {QStringLiteral("circle"), Glyph::Shape::circle},
+        {QStringLiteral("square"), Glyph::Shape::square},
+        {QStringLiteral("triangle"), Glyph::Shape::triangle},
+        {QStringLiteral("diamond"), Glyph::Shape::diamond},
+        {QStringLiteral("ring"), Glyph::Shape::ring},
+        {QStringLiteral("bars"), Glyph::Shape::bars},
+        {QStringLiteral("letter"), Glyph::Shape::letter},
+        {QStringLiteral("corners"), Glyph::Shape::corners},
         {QStringLiteral("symbol"), Glyph::Shape::symbol},
     };
     const auto it = shapes.constFind(name);

@@ -48,6 +48,7 @@ bool runScript(const ScriptRun& run, QString* error) {
     ScriptRunner runner(world, clock, *host);
     runner.setCatalogue(description->applications);
     runner.setSnapshotSink(run.snapshot);
+    runner.setCompetitor(run.competitor);
     if (!run.screenshotFolder.isEmpty())
         runner.setScreenshotFolder(run.screenshotFolder);
     return runner.run(*script, error);

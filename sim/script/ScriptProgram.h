@@ -28,6 +28,8 @@ struct ScriptRun {
     // Makes the host that runs Moxen in the world the script loaded.
     std::function<std::unique_ptr<MoxenHost>(World&)> makeHost;
     std::function<void(const QJsonObject&)> snapshot;
+    // The other menu-bar manager that the pictures' side strip offers; the simulated Mac knows of none.
+    std::optional<ApplicationSpec> competitor;
 };
 
 // Loads the world on a fresh virtual clock, runs every step and hands out the snapshots. False, with a

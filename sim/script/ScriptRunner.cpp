@@ -51,7 +51,8 @@ std::optional<quint64> modifiersOf(const QJsonObject& arguments, quint64 fallbac
         else if (name == QLatin1String("shift"))
             flags |= platform::eventflags::shift;
         else {
-            *why = QStringLiteral("未知的修饰键 %1（可用 command、option、control、shift）").arg(quoted(name));
+            *why =
+                QStringLiteral("未知的修饰键 %1（可用 command、option、control、shift）").arg(quoted(name));
             return std::nullopt;
         }
     }
@@ -91,7 +92,6 @@ ApplicationSpec freshCopy(ApplicationSpec spec) {
     return spec;
 }
 
-
 // Step arguments are read by the world-file reader, as members of a small world around them, so a
 // script writes an item or a fault exactly as a world file does.
 std::optional<WorldDescription> describe(const QJsonObject& world, const QString& where, QString* why) {
@@ -121,8 +121,9 @@ std::optional<StatusItemSpec> readItem(const QJsonValue& value, QString* why) {
 }
 
 // Only the members the step names change; the others keep their current values.
-template <class T> void mergeFlags(T& into, const T& from, const QJsonObject& named,
-                                  std::initializer_list<std::pair<const char*, bool T::*>> members) {
+template <class T>
+void mergeFlags(T& into, const T& from, const QJsonObject& named,
+                std::initializer_list<std::pair<const char*, bool T::*>> members) {
     for (const auto& [name, member] : members)
         if (named.contains(QLatin1String(name)))
             into.*member = from.*member;
@@ -207,7 +208,8 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         if (seconds && *seconds < 0)
             why = QStringLiteral("\"seconds\" 不能为负数");
         if (ok)
-            m_clock.advance(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(*seconds)));
+            m_clock.advance(
+                std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(*seconds)));
     } else if (verb == QLatin1String("grant") || verb == QLatin1String("revoke")) {
         const auto permission = permissionOf(a, &why);
         ok = permission.has_value();
@@ -215,8 +217,9 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
             m_world.setPermission(*permission, verb == QLatin1String("grant"));
     } else if (verb == QLatin1String("launchApp")) {
         const QString bundleID = a.value(QStringLiteral("bundleID")).toString();
-        const auto spec = std::find_if(m_catalogue.cbegin(), m_catalogue.cend(),
-                                       [&](const ApplicationSpec& s) { return s.bundleIdentifier == bundleID; });
+        const auto spec =
+            std::find_if(m_catalogue.cbegin(), m_catalogue.cend(),
+                         [&](const ApplicationSpec& s) { return s.bundleIdentifier == bundleID; });
         ok = spec != m_catalogue.cend() && m_world.launchApplication(freshCopy(*spec)).has_value();
         if (!ok)
             why = spec == m_catalogue.cend() ? QStringLiteral("世界文件里没有应用 %1").arg(quoted(bundleID))
@@ -255,7 +258,8 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
             if (const auto found = item())
                 at = centre(found->item);
         } else if (a.value(QStringLiteral("x")).isDouble() && a.value(QStringLiteral("y")).isDouble()) {
-            at = ServerPoint{a.value(QStringLiteral("x")).toDouble(), a.value(QStringLiteral("y")).toDouble()};
+            at =
+                ServerPoint{a.value(QStringLiteral("x")).toDouble(), a.value(QStringLiteral("y")).toDouble()};
         } else {
             why = QStringLiteral("需要 \"item\"，或 \"x\" 与 \"y\"");
         }
@@ -263,8 +267,8 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
             why = QStringLiteral("\"button\" 必须是 \"left\" 或 \"right\"");
         ok = at && modifiers && (button == QLatin1String("left") || button == QLatin1String("right"));
         if (ok) {
-            const auto b = button == QLatin1String("left") ? platform::MouseButton::left
-                                                           : platform::MouseButton::right;
+            const auto b =
+                button == QLatin1String("left") ? platform::MouseButton::left : platform::MouseButton::right;
             m_world.userMouseMove(*at, *modifiers);
             m_world.userMouseDown(*at, b, *modifiers);
             m_world.userMouseUp(*at, b, *modifiers);
@@ -377,8 +381,9 @@ bool ScriptRunner::setFault(const QJsonObject& a, QString* why) {
     }
     if (a.contains(QStringLiteral("loginItem"))) {
         const QJsonObject named = a.value(QStringLiteral("loginItem")).toObject();
-        const auto description = describe({{QStringLiteral("loginItem"), a.value(QStringLiteral("loginItem"))}},
-                                          QStringLiteral("loginItem"), why);
+        const auto description =
+            describe({{QStringLiteral("loginItem"), a.value(QStringLiteral("loginItem"))}},
+                     QStringLiteral("loginItem"), why);
         if (!description)
             return false;
         LoginItemBehaviour merged = m_world.loginItemBehaviour();
@@ -423,7 +428,8 @@ bool ScriptRunner::quit(QString* why) {
         return false;
     }
     if (!m_clock.advanceUntil([this] { return !m_host.isRunning(); }, quitLimit)) {
-        *why = QStringLiteral("Moxen 在 %1 秒内没有退出").arg(std::chrono::duration_cast<std::chrono::seconds>(quitLimit).count());
+        *why = QStringLiteral("Moxen 在 %1 秒内没有退出")
+                   .arg(std::chrono::duration_cast<std::chrono::seconds>(quitLimit).count());
         return false;
     }
     return true;
@@ -441,6 +447,7 @@ bool ScriptRunner::screenshot(const QString& name, QString* why) {
     if (!m_desktopWindow) {
         m_desktop = std::make_unique<DesktopModel>(m_world, &m_host);
         m_desktop->setCatalogue(m_catalogue);
+        m_desktop->setCompetitor(m_competitor);
         m_desktopWindow = std::make_unique<DesktopWindow>(*m_desktop);
         if (!m_desktopWindow->root()) {
             *why = QStringLiteral("桌面视图无法加载：%1").arg(m_desktopWindow->errors());

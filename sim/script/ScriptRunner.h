@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace moxen::platform {
 class VirtualScheduler;
@@ -30,6 +31,8 @@ public:
 
     // The applications launchApp may start: the world's own, as its file describes them.
     void setCatalogue(const QList<ApplicationSpec>& applications);
+    // The other menu-bar manager the desktop's side strip offers, for the pictures.
+    void setCompetitor(const std::optional<ApplicationSpec>& competitor) { m_competitor = competitor; }
     // Receives every snapshot, in order.
     void setSnapshotSink(std::function<void(const QJsonObject&)> sink);
     // Also writes a picture of the desktop per snapshot into folder ("01-name.png", ...). Needs a GUI
@@ -52,6 +55,7 @@ private:
     platform::VirtualScheduler& m_clock;
     MoxenHost& m_host;
     QList<ApplicationSpec> m_catalogue;
+    std::optional<ApplicationSpec> m_competitor;
     std::function<void(const QJsonObject&)> m_sink;
     QString m_screenshotFolder;
     std::unique_ptr<DesktopModel> m_desktop;

@@ -23,11 +23,16 @@ QJsonObject rectJson(const platform::ServerRect& r) {
 
 QString kindName(WindowKind kind) {
     switch (kind) {
-    case WindowKind::statusItem: return QStringLiteral("statusItem");
-    case WindowKind::menu: return QStringLiteral("menu");
-    case WindowKind::popover: return QStringLiteral("popover");
-    case WindowKind::ordinary: return QStringLiteral("ordinary");
-    case WindowKind::moxen: return QStringLiteral("moxen");
+    case WindowKind::statusItem:
+        return QStringLiteral("statusItem");
+    case WindowKind::menu:
+        return QStringLiteral("menu");
+    case WindowKind::popover:
+        return QStringLiteral("popover");
+    case WindowKind::ordinary:
+        return QStringLiteral("ordinary");
+    case WindowKind::moxen:
+        return QStringLiteral("moxen");
     }
     return {};
 }
@@ -87,8 +92,7 @@ QJsonObject modelToJson(const QObject& model, const MoxenHost& host) {
 QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHost& host) {
     QJsonObject snapshot;
     snapshot.insert(QStringLiteral("name"), name);
-    snapshot.insert(QStringLiteral("time"),
-                    std::chrono::duration<double>(world.scheduler().now()).count());
+    snapshot.insert(QStringLiteral("time"), std::chrono::duration<double>(world.scheduler().now()).count());
 
     QJsonArray bar;
     for (const auto& named : namedMenuBarItems(world)) {
@@ -103,7 +107,8 @@ QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHos
     snapshot.insert(QStringLiteral("menuBar"), bar);
 
     const QObject* model = host.model();
-    snapshot.insert(QStringLiteral("model"), model ? QJsonValue(modelToJson(*model, host)) : QJsonValue::Null);
+    snapshot.insert(QStringLiteral("model"),
+                    model ? QJsonValue(modelToJson(*model, host)) : QJsonValue::Null);
 
     QJsonArray windows;
     for (const auto& window : world.windows()) {
@@ -111,8 +116,8 @@ QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHos
             continue;
         const auto app = world.application(window.owner);
         windows.append(QJsonObject{
-            {QStringLiteral("owner"), app && app->bundleIdentifier ? QJsonValue(*app->bundleIdentifier)
-                                                                   : QJsonValue::Null},
+            {QStringLiteral("owner"),
+             app && app->bundleIdentifier ? QJsonValue(*app->bundleIdentifier) : QJsonValue::Null},
             {QStringLiteral("kind"), kindName(window.kind)},
             {QStringLiteral("layer"), window.level},
             {QStringLiteral("frame"), rectJson(window.frame)},

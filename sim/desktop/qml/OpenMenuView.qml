@@ -25,7 +25,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: menu.kind === "popover" ? 12 : 7
-        color: Qt.rgba(0.96, 0.96, 0.97, 0.97)
+        color: "#f3f3f5"
         border.color: Qt.rgba(0, 0, 0, 0.22)
         border.width: 1
     }

@@ -27,9 +27,23 @@ Item {
         // As large as screen capture draws it: 60% of the item's shorter side.
         width: Math.min(parent.width, parent.height) * 0.6
         height: width
-        visible: item.shape !== "none" && width > 2
+        visible: item.shape !== "none" && item.shape !== "letter" && width > 2
         shape: item.shape
         tint: item.color
         text: item.text
+    }
+
+    // Letters are text the application shows (the clock's time): all of it, as plain text.
+    Text {
+        anchors.centerIn: parent
+        width: parent.width
+        visible: item.shape === "letter"
+        horizontalAlignment: Text.AlignHCenter
+        text: item.text
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        color: item.color
+        font.pixelSize: Math.round(parent.height * 0.42)
+        font.bold: item.text.length <= 2
     }
 }
