@@ -1,0 +1,61 @@
+#include "app/host/SessionHost.h"
+
+#include "app/AppModel.h"
+#include "app/session/Session.h"
+#include "core/PreferencesJson.h"
+#include "discovery/StatusEntry.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace moxen {
+
+SessionHost::SessionHost(sim::World& world)
+    : m_world(world) {}
+
+SessionHost::~SessionHost() = default;
+
+bool SessionHost::launch(const QStringList& arguments) {
+    if (isRunning())
+        return false;
+    auto session = Session::launch(m_world, arguments);
+    if (!session)
+        return false;
+    m_session = std::move(session);
+    return true;
+}
+
+bool SessionHost::quit() {
+    if (!isRunning())
+        return false;
+    m_session->quit();
+    return true;
+}
+
+bool SessionHost::isRunning() const {
+    return m_session && m_session->isRunning();
+}
+
+QObject* SessionHost::model() const {
+    return m_session ? m_session->model() : nullptr;
+}
+
+std::optional<QJsonValue> SessionHost::toJson(const QVariant& value) const {
+    if (value.metaType() == QMetaType::fromType<Preferences>())
+        return PreferencesJson::toJsonObject(value.value<Preferences>());
+    if (value.metaType() == QMetaType::fromType<QList<StatusEntry>>()) {
+        QJsonArray entries;
+        for (const auto& entry : value.value<QList<StatusEntry>>())
+            entries.append(QJsonObject{
+                {QStringLiteral("id"), entry.id},
+                {QStringLiteral("name"), entry.name},
+                {QStringLiteral("group"), entry.group.rawValue()},
+                {QStringLiteral("window"),
+                 entry.windowID ? QJsonValue(qint64(*entry.windowID)) : QJsonValue()},
+            });
+        return entries;
+    }
+    return std::nullopt;
+}
+
+} // namespace moxen

@@ -1,0 +1,211 @@
+// The moxen program: Moxen in a simulated Mac, shown as an interactive desktop on real time, or run
+// headless from a script on a virtual clock.
+#include "app/Competitors.h"
+#include "app/host/SessionHost.h"
+#include "platform/RealScheduler.h"
+#include "sim/World.h"
+#include "sim/WorldFile.h"
+#include "sim/desktop/DesktopModel.h"
+#include "sim/desktop/DesktopWindow.h"
+#include "sim/script/ScriptProgram.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QQuickView>
+#include <QScreen>
+#include <cstdio>
+
+using namespace moxen;
+
+namespace {
+
+const QString tourPath = QStringLiteral(":/moxen/script/tour.json");
+
+const char* helpText = R"(用法：
+  moxen [--world 文件] [--settings]            打开交互式模拟 Mac 桌面（实时）
+  moxen --script 文件 [--screenshot 文件夹]     无界面运行脚本（虚拟时钟）
+  moxen --tour [--screenshot 文件夹]            无界面运行内置导览脚本
+
+Moxen 是 macOS 菜单栏管理器；这里它运行在我们自己的模拟 Mac 里。
+
+选项：
+  --world 文件         交互模式使用的世界文件（默认：内置的默认世界）
+  --settings           启动时打开 Moxen 的设置窗口
+  --script 文件        运行脚本，每个快照在标准输出打印一行 JSON
+  --tour               运行内置导览：启动 Moxen、授予辅助功能权限、隐藏项目
+  --screenshot 文件夹  与 --script 或 --tour 同用：每个快照另存一张桌面 PNG
+  -h, --help           显示本帮助
+  -v, --version        显示版本
+
+交互模式中，键盘的 Ctrl 键充当 Mac 的 ⌘（按住 Ctrl 拖动菜单栏项目即可移动它），
+Meta/Super 键充当 control，Alt 键充当 option。
+脚本格式见 docs/script-format.md，世界文件格式见 docs/world-format.md。
+)";
+
+void printLine(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The other menu-bar manager that the side strip starts and quits: the world's own if it has one.
+sim::ApplicationSpec competitorOf(const QList<sim::ApplicationSpec>& applications) {
+    for (const auto& app : applications)
+        if (app.bundleIdentifier && isCompetitor(*app.bundleIdentifier))
+            return app;
+    sim::ApplicationSpec spec;
+    spec.bundleIdentifier = competitorBundleIdentifiers().value(3);
+    spec.name = QStringLiteral("Tuckbar");
+    spec.icon = sim::Glyph{sim::Glyph::Shape::triangle, QColor(90, 90, 200), {}};
+    sim::StatusItemSpec item;
+    item.length = 26;
+    item.description = QStringLiteral("Tuckbar");
+    item.glyph = sim::Glyph{sim::Glyph::Shape::triangle, QColor(60, 60, 160), {}};
+    spec.items.append(item);
+    return spec;
+}
+
+int runHeadless(const QString& scriptPath, const QString& screenshotFolder) {
+    QFile file(scriptPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        printLine(stderr, QStringLiteral("moxen：无法读取脚本 %1：%2").arg(scriptPath, file.errorString()));
+        return 2;
+    }
+    sim::ScriptRun run;
+    run.script = file.readAll();
+    run.folder = scriptPath.startsWith(QLatin1Char(':')) ? QString() : QFileInfo(scriptPath).absolutePath();
+    run.screenshotFolder = screenshotFolder;
+    run.makeHost = [](sim::World& world) { return std::make_unique<SessionHost>(world); };
+    run.competitor = competitorOf({});
+    run.snapshot = [](const QJsonObject& snapshot) {
+        printLine(stdout, QString::fromUtf8(QJsonDocument(snapshot).toJson(QJsonDocument::Compact)));
+    };
+    QString error;
+    if (!sim::runScript(run, &error)) {
+        printLine(stderr, QStringLiteral("moxen：%1").arg(error));
+        return 1;
+    }
+    return 0;
+}
+
+int runInteractive(QGuiApplication& application, const QString& worldPath, bool settings) {
+    QString error;
+    const auto description = sim::loadWorldDescription(
+        worldPath.isEmpty() ? QJsonValue() : QJsonValue(worldPath), QString(), &error);
+    if (!description) {
+        printLine(stderr, QStringLiteral("moxen：%1").arg(error));
+        return 2;
+    }
+    platform::RealScheduler scheduler;
+    sim::World world(scheduler);
+    if (const auto refused = sim::WorldFile::apply(*description, world)) {
+        printLine(stderr, QStringLiteral("moxen：世界无法建立：%1").arg(refused->description));
+        return 2;
+    }
+    SessionHost host(world);
+    sim::DesktopModel desktop(world, &host);
+    desktop.setCatalogue(description->applications);
+    desktop.setCompetitor(competitorOf(description->applications));
+    sim::DesktopWindow window(desktop);
+    if (!window.root()) {
+        printLine(stderr, QStringLiteral("moxen：桌面视图无法加载：%1").arg(window.errors()));
+        return 1;
+    }
+
+    // At most nine tenths of the screen; the desktop scales to whatever size the window gets.
+    QSize size = window.naturalSize();
+    if (const QScreen* screen = application.primaryScreen()) {
+        const QSize room = screen->availableSize() * 0.9;
+        size.scale(size.boundedTo(room), Qt::KeepAspectRatio);
+    }
+    window.view().resize(size);
+    window.view().show();
+
+    if (!host.launch(settings ? QStringList{QStringLiteral("--settings")} : QStringList())) {
+        printLine(stderr, QStringLiteral("moxen：模拟 Mac 无法启动 Moxen"));
+        return 1;
+    }
+    desktop.rebuild();
+    return application.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Headless runs and help need no display: without one, draw offscreen.
+    bool headless = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--script" || arg == "--tour" || arg == "-h" || arg == "--help" || arg == "-v" ||
+            arg == "--version" || arg.startsWith("--script="))
+            headless = true;
+    }
+    const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!platformChosen && (headless || !hasDisplay()))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("moxen"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(MOXEN_VERSION));
+
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    const QCommandLineOption world(QStringLiteral("world"), QString(), QStringLiteral("file"));
+    const QCommandLineOption settings(QStringLiteral("settings"), QString());
+    const QCommandLineOption script(QStringLiteral("script"), QString(), QStringLiteral("file"));
+    const QCommandLineOption tour(QStringLiteral("tour"), QString());
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("folder"));
+    parser.addOptions({help, version, world, settings, script, tour, screenshot});
+    if (!parser.parse(application.arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        printLine(stderr, QStringLiteral("moxen：%1\n用 moxen --help 查看用法。")
+                              .arg(unknown.isEmpty()
+                                       ? QStringLiteral("参数有误（%1）").arg(parser.errorText())
+                                       : QStringLiteral("未知选项 %1").arg(unknown.join(QLatin1Char(' ')))));
+        return 2;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        printLine(stderr, QStringLiteral("moxen：多余的参数 %1\n用 moxen --help 查看用法。")
+                              .arg(parser.positionalArguments().join(QLatin1Char(' '))));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        printLine(stdout, QString::fromUtf8(helpText).trimmed());
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        printLine(stdout, QStringLiteral("moxen %1").arg(QStringLiteral(MOXEN_VERSION)));
+        return 0;
+    }
+    if (parser.isSet(script) && parser.isSet(tour)) {
+        printLine(stderr, QStringLiteral("moxen：--script 与 --tour 只能选一个"));
+        return 2;
+    }
+    if (parser.isSet(script) || parser.isSet(tour)) {
+        if (parser.isSet(world) || parser.isSet(settings)) {
+            printLine(stderr, QStringLiteral("moxen：脚本自己指定世界和 Moxen 的参数；--world 与 --settings "
+                                             "只用于交互模式"));
+            return 2;
+        }
+        return runHeadless(parser.isSet(tour) ? tourPath : parser.value(script), parser.value(screenshot));
+    }
+    if (parser.isSet(screenshot)) {
+        printLine(stderr, QStringLiteral("moxen：--screenshot 只能与 --script 或 --tour 同用"));
+        return 2;
+    }
+    if (!platformChosen && !hasDisplay()) {
+        printLine(stderr,
+                  QStringLiteral("moxen：没有图形显示（DISPLAY 和 WAYLAND_DISPLAY 都没有设置），无法打开"
+                                 "交互式桌面。\n可以无界面运行内置导览：moxen --tour --screenshot 文件夹"));
+        return 2;
+    }
+    return runInteractive(application, parser.value(world), parser.isSet(settings));
+}
