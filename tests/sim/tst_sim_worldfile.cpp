@@ -1,0 +1,262 @@
+// Protects world files: the embedded default world, building a world from a file, and the one-line
+// refusals of malformed files.
+#include "SimTestWorld.h"
+
+#include "sim/WorldFile.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace moxen;
+using namespace moxen::sim;
+using namespace moxen::simtest;
+
+class TestSimWorldFile : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Sandbox> box;
+    World& world() { return box->world; }
+
+    bool loadDefault() {
+        const auto description = WorldFile::read(WorldFile::defaultWorldPath());
+        if (!description) {
+            qWarning() << description.error().description;
+            return false;
+        }
+        return !WorldFile::apply(description.value(), world());
+    }
+
+private slots:
+    void init() { box = std::make_unique<Sandbox>(); }
+    void cleanup() { box.reset(); }
+
+    void theDefaultWorldIsALaptopWithADozenInventedApplications() {
+        // when the embedded default world is loaded
+        QVERIFY(loadDefault());
+        // then the screen has a camera housing and a 37-point menu bar
+        QVERIFY(world().screens().first().auxiliaryTopRightArea);
+        QCOMPARE(world().menuBarHeight(), 37.0);
+        // and a dozen invented applications have items, one of them two, one an item without identifier,
+        // one a menu on click
+        int invented = 0, twoItems = 0, withoutIdentifier = 0;
+        for (const auto& app : world().applications()) {
+            if (!app.bundleIdentifier || app.bundleIdentifier->startsWith("com.apple.") ||
+                app.items.isEmpty())
+                continue;
+            QVERIFY2(app.bundleIdentifier->startsWith("org.example."), qPrintable(*app.bundleIdentifier));
+            ++invented;
+            twoItems += app.items.size() == 2;
+            for (const auto id : app.items)
+                withoutIdentifier += !world().item(id)->identifier.has_value();
+        }
+        QCOMPARE(invented, 12);
+        QVERIFY(twoItems >= 1 && withoutIdentifier >= 1);
+        // and the clock stands at the right end with Control Center left of it; Spotlight is there too
+        const auto bar = world().menuBarItems();
+        QCOMPARE(bar.last().identifier, std::optional(QStringLiteral("com.apple.menuextra.clock")));
+        QCOMPARE(bar[bar.size() - 2].identifier,
+                 std::optional(QStringLiteral("com.apple.menuextra.controlcenter")));
+        QVERIFY(bar.last().fixed && bar[bar.size() - 2].fixed);
+        QCOMPARE(bar.last().frame.maxX(), 1512.0);
+        QVERIFY(world().findApplication(QStringLiteral("com.apple.Spotlight")));
+        // and an item that opens a menu when clicked does so
+        auto* moxen = world().launchMoxen();
+        const auto mail =
+            *world().findItem(QStringLiteral("org.example.lanternfish"), QStringLiteral("Item-0"));
+        addressedClick(*moxen, world().item(mail)->window,
+                       {world().item(mail)->frame.midX(), world().item(mail)->frame.midY()});
+        QCOMPARE(world().openMenus().size(), 1);
+        QCOMPARE(world().openMenus().first().kind, WindowKind::menu);
+        // and an application without bundle identifier runs in the background
+        bool anonymous = false;
+        for (const auto& app : world().applications())
+            anonymous = anonymous || !app.bundleIdentifier;
+        QVERIFY(anonymous);
+    }
+
+    void moxenStartsWithItemsLeftOfItsDividers() {
+        // given the default world
+        QVERIFY(loadDefault());
+        // when Moxen launches and makes its three items
+        auto* moxen = world().launchMoxen();
+        auto bar = moxen->platform().statusBar;
+        std::vector<std::shared_ptr<platform::StatusItem>> items;
+        for (const auto& [name, length] : {std::pair{"Moxen.Toggle", 28.0}, std::pair{"Moxen.Hidden", 16.0},
+                                           std::pair{"Moxen.AlwaysHidden", 16.0}}) {
+            items.push_back(bar->statusItemWithLength(length));
+            items.back()->setAutosaveName(QString::fromLatin1(name));
+        }
+        // then the bar reads: always hidden, the permanent divider, hidden, the divider, visible
+        QStringList order;
+        for (const auto& item : world().menuBarItems()) {
+            const auto app = world().application(item.owner);
+            order << (item.ownedByMoxen ? item.autosaveName : *app->bundleIdentifier);
+        }
+        const auto at = [&order](const char* s) { return order.indexOf(QString::fromLatin1(s)); };
+        QVERIFY(at("org.example.marmot") < at("Moxen.AlwaysHidden"));
+        QVERIFY(at("Moxen.AlwaysHidden") < at("org.example.brambleway"));
+        QVERIFY(at("org.example.quokkasync") < at("Moxen.Hidden"));
+        QVERIFY(at("Moxen.Hidden") < at("org.example.lanternfish"));
+        QVERIFY(at("Moxen.Toggle") < at("org.example.glimmerlog"));
+        // and stretching the divider pushes the hidden ones off the screen
+        items[1]->setLength(10000);
+        const auto bramble =
+            *world().findItem(QStringLiteral("org.example.brambleway"), QStringLiteral("Item-0"));
+        const auto lantern =
+            *world().findItem(QStringLiteral("org.example.lanternfish"), QStringLiteral("Item-0"));
+        QVERIFY(!world().item(bramble)->onscreen);
+        QVERIFY(world().item(lantern)->onscreen);
+    }
+
+    void aFileBuildsTheWorldItDescribes() {
+        // given a small world file
+        QTemporaryDir home;
+        const QByteArray json = QStringLiteral(R"({
+            "screens": [{"frame": [0, 0, 1440, 900]}],
+            "homeFolder": "%1",
+            "permissions": {"accessibility": true},
+            "loginItem": {"status": "requiresApproval", "refuses": true},
+            "faults": {"shareableContentFails": true},
+            "applications": [
+              {"pid": 500, "bundleIdentifier": "org.example.one", "name": "One", "hangs": true,
+               "menuTitles": ["One", "文件"],
+               "items": [{"length": 30, "windowNumber": 9001, "faults": {"refusesDrags": true, "animation": "slow"}},
+                         {"autosaveName": "Second", "length": 20, "accessibilitySize": [0, 22]}],
+               "windows": [{"number": 9002, "frame": [10, 40, 300, 200], "name": "文档"}],
+               "userDefaults": {"Answer": 42}},
+              {"pid": 501, "name": "NoBundle"}
+            ],
+            "frontmost": "org.example.one",
+            "menuBarOrder": ["org.example.one/Second", "Moxen.Toggle", "org.example.one/Item-0"],
+            "hotKeys": [{"application": "501", "keyCode": 11, "modifiers": ["option", "command"]}],
+            "moxen": {"userDefaults": {"HasOpened": true}}
+        })")
+                                    .arg(home.path())
+                                    .toUtf8();
+        // when it is read and applied
+        const auto description = WorldFile::parse(json, QStringLiteral("small.json"));
+        QVERIFY2(description.ok(), qPrintable(description.error().description));
+        QVERIFY(!WorldFile::apply(description.value(), world()));
+        // then the world is as described
+        const auto one = world().application(500);
+        QVERIFY(one && one->hangs);
+        QCOMPARE(world().frontmostApplication(), std::optional<Pid>(500));
+        QVERIFY(world().permission(Permission::accessibility));
+        QVERIFY(!world().permission(Permission::screenRecording));
+        QCOMPARE(world().loginItemStatus(), platform::LoginItemStatus::requiresApproval);
+        QVERIFY(world().loginItemBehaviour().refuses);
+        QVERIFY(world().worldFaults().shareableContentFails);
+        QCOMPARE(world().homeFolder(), QDir(home.path()).absolutePath());
+        const auto first = world().item(one->items[0]);
+        QCOMPARE(first->window, 9001u);
+        QVERIFY(first->faults.refusesDrags);
+        QCOMPARE(first->faults.animation, AnimationFault::slow);
+        QCOMPARE(windowNamed(world(), 9002)->frame, (platform::ServerRect{10, 40, 300, 200}));
+        QCOMPARE(
+            world().defaultsValue(QStringLiteral("org.example.one"), QStringLiteral("Answer")).toLongLong(),
+            42);
+        QCOMPARE(world().defaultsValue(moxenBundleIdentifier, QStringLiteral("HasOpened")), QVariant(true));
+        QCOMPARE(world().hotKeys().first().owner, 501);
+        QCOMPARE(world().hotKeys().first().modifiers, 0x0900u);
+        // and the order holds Moxen's chevron's place between the two items
+        QCOMPARE(barOrder(world()), (QList<ItemId>{one->items[1], one->items[0]}));
+        QVERIFY(world()
+                    .defaultsValue(moxenBundleIdentifier, World::preferredPositionKey("Moxen.Toggle"))
+                    .isValid());
+    }
+
+    void malformedFilesAreRefusedWithOneLine_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("message");
+        const QByteArray app = R"({"bundleIdentifier": "org.example.a", "items": [{}, {"fixed": true}]})";
+        QTest::newRow("not an object") << QByteArray("[]") << "w.json: (top level): expected an object";
+        QTest::newRow("unknown member")
+            << QByteArray(R"({"screen": []})") << "w.json: screen: unknown member";
+        QTest::newRow("no screens") << QByteArray(R"({"screens": []})")
+                                    << "w.json: screens: expected at least one screen";
+        QTest::newRow("screen frame of three numbers")
+            << QByteArray(R"({"screens": [{"frame": [0, 0, 10]}]})")
+            << "w.json: screens[0].frame: expected an array of 4 numbers";
+        QTest::newRow("a length that is a string")
+            << QByteArray(R"({"applications": [{"items": [{"length": "wide"}]}]})")
+            << "w.json: applications[0].items[0].length: expected a number";
+        QTest::newRow("a permission that is a string")
+            << QByteArray(R"({"permissions": {"accessibility": "yes"}})")
+            << "w.json: permissions.accessibility: expected true or false";
+        QTest::newRow("a pid with a fraction") << QByteArray(R"({"applications": [{"pid": 1.5}]})")
+                                               << "w.json: applications[0].pid: expected a whole number";
+        QTest::newRow("an unknown click")
+            << QByteArray(R"({"applications": [{"items": [{"click": "double"}]}]})")
+            << "w.json: applications[0].items[0].click: expected one of none, menu, popover";
+        QTest::newRow("a colour that is none")
+            << QByteArray(R"({"applications": [{"icon": {"color": "blurple"}}]})")
+            << "w.json: applications[0].icon.color: expected a colour such as \"#3a7bd5\"";
+        QTest::newRow("an unknown fault")
+            << QByteArray(R"({"applications": [{"items": [{"faults": {"explodes": true}}]}]})")
+            << "w.json: applications[0].items[0].faults.explodes: unknown member";
+        QTest::newRow("duplicate pids")
+            << QByteArray(R"({"applications": [{"pid": 5}, {"pid": 5}]})")
+            << "w.json: applications[1].pid: pid 5 is already used by applications[0]";
+        QTest::newRow("duplicate window numbers")
+            << QByteArray(R"({"applications": [{"items": [{"windowNumber": 40}]},
+                                               {"windows": [{"number": 40, "frame": [0, 0, 10, 10]}]}]})")
+            << "w.json: applications[1].windows[0].number: window number 40 is already used by "
+               "applications[0].items[0].windowNumber";
+        QTest::newRow("duplicate autosave names")
+            << QByteArray(R"({"applications": [{"items": [{"autosaveName": "X"}, {"autosaveName": "X"}]}]})")
+            << "w.json: applications[0].items[1].autosaveName: X is already used by items[0]";
+        QTest::newRow("unknown application in the order")
+            << QByteArray(R"({"menuBarOrder": ["org.example.nope/Item-0"]})")
+            << "w.json: menuBarOrder[0]: no application org.example.nope";
+        QTest::newRow("unknown item in the order")
+            << QByteArray(R"({"applications": [)" + app + R"(], "menuBarOrder": ["org.example.a/Item-7"]})")
+            << "w.json: menuBarOrder[0]: org.example.a has no item Item-7";
+        QTest::newRow("a fixed item in the order")
+            << QByteArray(R"({"applications": [)" + app + R"(], "menuBarOrder": ["org.example.a/Item-1"]})")
+            << "w.json: menuBarOrder[0]: org.example.a/Item-1 is fixed and cannot be arranged";
+        QTest::newRow("an item listed twice")
+            << QByteArray(R"({"applications": [)" + app +
+                          R"(], "menuBarOrder": ["org.example.a/Item-0", "org.example.a/Item-0"]})")
+            << "w.json: menuBarOrder[1]: org.example.a/Item-0 is listed twice";
+        QTest::newRow("an ambiguous application")
+            << QByteArray(R"({"applications": [{"bundleIdentifier": "b.c"}, {"bundleIdentifier": "b.c"}],
+                              "frontmost": "b.c"})")
+            << "w.json: frontmost: b.c names more than one application; name it by its pid";
+        QTest::newRow("unknown frontmost application")
+            << QByteArray(R"({"frontmost": "org.example.nope"})")
+            << "w.json: frontmost: no application org.example.nope";
+        QTest::newRow("a hot key of an unknown application")
+            << QByteArray(R"({"hotKeys": [{"application": "x.y", "keyCode": 11}]})")
+            << "w.json: hotKeys[0].application: no application x.y";
+        QTest::newRow("an unknown modifier")
+            << QByteArray(
+                   R"({"applications": [{"pid": 7}], "hotKeys": [{"application": "7", "keyCode": 11, "modifiers": ["hyper"]}]})")
+            << "w.json: hotKeys[0].modifiers[0]: expected one of command, shift, option, control";
+    }
+    void malformedFilesAreRefusedWithOneLine() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, message);
+        // when the file is parsed
+        const auto result = WorldFile::parse(json, QStringLiteral("w.json"));
+        // then it is refused with exactly that one line, and nothing has been built
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().description, message);
+        QVERIFY(!message.contains(QLatin1Char('\n')));
+        QVERIFY(world().applications().isEmpty());
+    }
+
+    void notJsonOrNoFile() {
+        // then text that is not JSON, and a file that is not there, are refused naming the file
+        const auto broken = WorldFile::parse("{\"screens\": [", QStringLiteral("w.json"));
+        QVERIFY(!broken.ok());
+        QVERIFY2(broken.error().description.startsWith("w.json: not JSON: "),
+                 qPrintable(broken.error().description));
+        const auto missing = WorldFile::read(QStringLiteral("/nonexistent/missing.json"));
+        QVERIFY(!missing.ok());
+        QVERIFY(missing.error().description.startsWith("/nonexistent/missing.json: cannot be read"));
+    }
+};
+
+QTEST_MAIN(TestSimWorldFile)
+#include "tst_sim_worldfile.moc"
