@@ -4,6 +4,7 @@
 
 #include "sim/WorldFile.h"
 
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,6 +245,26 @@ private slots:
         QCOMPARE(result.error().description, message);
         QVERIFY(!message.contains(QLatin1Char('\n')));
         QVERIFY(world().applications().isEmpty());
+    }
+
+    void theDocumentedExampleLoads() {
+        // given the example of the world-file documentation
+        QFile doc(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../docs/world-format.md"));
+        QVERIFY(doc.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(doc.readAll());
+        const auto start = text.lastIndexOf(QStringLiteral("```json\n"));
+        const auto end = text.indexOf(QStringLiteral("\n```"), start + 8);
+        QVERIFY(start >= 0 && end > start);
+        // when it is read and applied
+        const auto description =
+            WorldFile::parse(text.mid(start + 8, end - start - 8).toUtf8(), QStringLiteral("example"));
+        QVERIFY2(description.ok(), qPrintable(description.error().description));
+        QVERIFY(!WorldFile::apply(description.value(), world()));
+        // then Moxen's divider's place lies between the two items of the sync application
+        QVERIFY(world()
+                    .defaultsValue(moxenBundleIdentifier, World::preferredPositionKey("Moxen.Hidden"))
+                    .isValid());
+        QCOMPARE(world().applications().size(), 4);
     }
 
     void notJsonOrNoFile() {
