@@ -49,13 +49,24 @@ QSize DesktopWindow::naturalSize() const {
     return QSize(qCeil(item->implicitWidth()), qCeil(item->implicitHeight()));
 }
 
-QQuickItem* DesktopWindow::find(const QString& objectName) const {
-    QQuickItem* item = root();
+namespace {
+
+// Through the visual tree: a repeater's delegates are children of its parent item, not of the repeater.
+QQuickItem* findItem(QQuickItem* item, const QString& objectName) {
     if (!item)
         return nullptr;
     if (item->objectName() == objectName)
         return item;
-    return item->findChild<QQuickItem*>(objectName);
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, objectName))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+QQuickItem* DesktopWindow::find(const QString& objectName) const {
+    return findItem(root(), objectName);
 }
 
 QString DesktopWindow::errors() const {

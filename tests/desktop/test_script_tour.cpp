@@ -1,0 +1,220 @@
+// Protects the headless script runner: the built-in tour shows items being hidden, snapshots say what the
+// world and the model show, and a step that cannot be carried out stops the run naming its index.
+#include "app/host/SessionHost.h"
+#include "sim/World.h"
+#include "sim/script/ScriptProgram.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace moxen;
+
+namespace {
+
+struct Outcome {
+    bool ok = false;
+    QString error;
+    QList<QJsonObject> snapshots;
+};
+
+// Runs a script the way `moxen --script` does, with the real application in the world.
+Outcome run(const QByteArray& script, const QString& screenshots = {}) {
+    Outcome outcome;
+    sim::ScriptRun run;
+    run.script = script;
+    run.screenshotFolder = screenshots;
+    run.makeHost = [](sim::World& world) { return std::make_unique<SessionHost>(world); };
+    run.snapshot = [&outcome](const QJsonObject& snapshot) { outcome.snapshots.append(snapshot); };
+    outcome.ok = sim::runScript(run, &outcome.error);
+    return outcome;
+}
+
+QByteArray tour() {
+    QFile file(QStringLiteral(":/moxen/script/tour.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::optional<QJsonObject> snapshotNamed(const Outcome& outcome, const QString& name) {
+    for (const auto& snapshot : outcome.snapshots)
+        if (snapshot.value(QStringLiteral("name")).toString() == name)
+            return snapshot;
+    return std::nullopt;
+}
+
+// The menu bar's entry of the snapshot for the item with this id.
+std::optional<QJsonObject> barItem(const QJsonObject& snapshot, const QString& id) {
+    for (const QJsonValue& item : snapshot.value(QStringLiteral("menuBar")).toArray())
+        if (item.toObject().value(QStringLiteral("id")).toString() == id)
+            return item.toObject();
+    return std::nullopt;
+}
+
+QJsonArray entries(const QJsonObject& snapshot) {
+    return snapshot.value(QStringLiteral("model")).toObject().value(QStringLiteral("entries")).toArray();
+}
+
+} // namespace
+
+class ScriptTourTest : public QObject {
+    Q_OBJECT
+private slots:
+    void tourHidesItemsOnceThePermissionIsGranted();
+    void snapshotsDescribeTheWorldAndTheModel();
+    void tourWritesOnePicturePerSnapshot();
+    void stepThatCannotBeCarriedOutStopsTheRun_data();
+    void stepThatCannotBeCarriedOutStopsTheRun();
+    void quitEndsWhenMoxenHasTerminated();
+};
+
+void ScriptTourTest::tourHidesItemsOnceThePermissionIsGranted() {
+    // Given / when: the tour that ships with the program.
+    const Outcome outcome = run(tour());
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    const auto before = snapshotNamed(outcome, QStringLiteral("before-permission"));
+    const auto after = snapshotNamed(outcome, QStringLiteral("items-hidden"));
+    QVERIFY(before && after);
+    QCOMPARE(before->value(QStringLiteral("model")).toObject().value(QStringLiteral("trusted")).toBool(),
+             false);
+    QCOMPARE(after->value(QStringLiteral("model")).toObject().value(QStringLiteral("trusted")).toBool(),
+             true);
+
+    // Then: every item the model groups as hidden or always hidden is off screen, every other one on
+    // screen, and the hidden ones were on screen before the permission came.
+    int hidden = 0;
+    int visible = 0;
+    for (const QJsonValue& value : entries(*after)) {
+        const QJsonObject entry = value.toObject();
+        const QString id = entry.value(QStringLiteral("id")).toString();
+        const auto now = barItem(*after, id);
+        const auto then = barItem(*before, id);
+        QVERIFY2(now && then, qPrintable(id));
+        const bool isHidden = entry.value(QStringLiteral("group")).toString() != QLatin1String("visible");
+        QVERIFY2(now->value(QStringLiteral("onscreen")).toBool() == !isHidden, qPrintable(id));
+        if (isHidden) {
+            ++hidden;
+            QVERIFY2(then->value(QStringLiteral("onscreen")).toBool(), qPrintable(id));
+        } else {
+            ++visible;
+        }
+    }
+    QVERIFY(hidden > 0);
+    QVERIFY(visible > 0);
+}
+
+void ScriptTourTest::snapshotsDescribeTheWorldAndTheModel() {
+    // Given / when
+    const Outcome outcome = run(R"({"steps": [
+        {"do": "launch"}, {"do": "advance", "seconds": 4},
+        {"do": "click", "item": "org.example.glimmerlog:org.example.glimmerlog.status"},
+        {"do": "snapshot", "name": "open"}]})");
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QCOMPARE(outcome.snapshots.size(), 1);
+    const QJsonObject snapshot = outcome.snapshots.first();
+
+    // Then: the time on the virtual clock, Moxen's items by autosave name in the menu bar, left to right.
+    QCOMPARE(snapshot.value(QStringLiteral("time")).toDouble(), 4.0);
+    const QJsonArray bar = snapshot.value(QStringLiteral("menuBar")).toArray();
+    double lastX = -1e9;
+    for (const QJsonValue& item : bar) {
+        const double x =
+            item.toObject().value(QStringLiteral("frame")).toObject().value(QStringLiteral("x")).toDouble();
+        QVERIFY(x >= lastX);
+        lastX = x;
+    }
+    const auto chevron = barItem(snapshot, QStringLiteral("Moxen.Toggle"));
+    QVERIFY(chevron);
+    QCOMPARE(chevron->value(QStringLiteral("owner")).toString(), QStringLiteral("app.moxen.Moxen"));
+    QVERIFY(chevron->value(QStringLiteral("window")).toInt() > 0);
+
+    // The model's observable properties, entries as id, name, group and window.
+    const QJsonObject model = snapshot.value(QStringLiteral("model")).toObject();
+    QVERIFY(model.contains(QStringLiteral("canManage")));
+    QVERIFY(model.value(QStringLiteral("preferences")).isObject());
+    const QJsonObject entry = entries(snapshot).first().toObject();
+    for (const char* key : {"id", "name", "group", "window"})
+        QVERIFY2(entry.contains(QLatin1String(key)), key);
+
+    // The menu the click opened is among the windows, owned by its application.
+    bool menuOpen = false;
+    for (const QJsonValue& window : snapshot.value(QStringLiteral("windows")).toArray())
+        menuOpen |= window.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("menu") &&
+                    window.toObject().value(QStringLiteral("owner")).toString() ==
+                        QLatin1String("org.example.glimmerlog");
+    QVERIFY(menuOpen);
+    QVERIFY(snapshot.contains(QStringLiteral("preferences")));
+}
+
+void ScriptTourTest::tourWritesOnePicturePerSnapshot() {
+    // Given
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+
+    // When
+    const Outcome outcome = run(tour(), folder.path());
+
+    // Then: a readable picture per snapshot, numbered in order.
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    const QStringList pictures =
+        QDir(folder.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    QCOMPARE(pictures.size(), outcome.snapshots.size());
+    QVERIFY(pictures.first().startsWith(QStringLiteral("01-")));
+    const QImage picture(QDir(folder.path()).filePath(pictures.first()));
+    QVERIFY(!picture.isNull());
+    QVERIFY(picture.width() > 1000);
+}
+
+void ScriptTourTest::stepThatCannotBeCarriedOutStopsTheRun_data() {
+    QTest::addColumn<QByteArray>("step");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown verb") << QByteArray(R"({"do": "fly"})") << QStringLiteral("未知的动作");
+    QTest::newRow("unknown item") << QByteArray(R"({"do": "click", "item": "org.example.nothing:0"})")
+                                  << QStringLiteral("菜单栏里没有项目");
+    QTest::newRow("unknown permission")
+        << QByteArray(R"({"do": "grant", "permission": "camera"})") << QStringLiteral("permission");
+    QTest::newRow("second launch") << QByteArray(R"({"do": "launch"})") << QStringLiteral("已在运行");
+    QTest::newRow("no menu open") << QByteArray(R"({"do": "chooseMenuItem", "title": "退出 Moxen"})")
+                                  << QStringLiteral("没有打开的菜单");
+    QTest::newRow("application not running")
+        << QByteArray(R"({"do": "quitApp", "bundleID": "org.example.none"})") << QStringLiteral("没有在运行");
+}
+
+void ScriptTourTest::stepThatCannotBeCarriedOutStopsTheRun() {
+    QFETCH(QByteArray, step);
+    QFETCH(QString, reason);
+    // Given: the bad step is the third one, between two snapshots.
+    const QByteArray script = R"({"steps": [{"do": "launch"}, {"do": "snapshot", "name": "first"}, )" + step +
+                              R"(, {"do": "snapshot", "name": "never"}]})";
+
+    // When
+    const Outcome outcome = run(script);
+
+    // Then
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.error.contains(QStringLiteral("第 2 步")), qPrintable(outcome.error));
+    QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
+    QCOMPARE(outcome.snapshots.size(), 1);
+}
+
+void ScriptTourTest::quitEndsWhenMoxenHasTerminated() {
+    // Given / when: Moxen quits by its normal path, then starts again.
+    const Outcome outcome = run(R"({"steps": [
+        {"do": "launch"}, {"do": "advance", "seconds": 4}, {"do": "quit"}, {"do": "snapshot", "name": "gone"},
+        {"do": "relaunch"}, {"do": "advance", "seconds": 4}, {"do": "snapshot", "name": "back"}]})");
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    const auto gone = snapshotNamed(outcome, QStringLiteral("gone"));
+    const auto back = snapshotNamed(outcome, QStringLiteral("back"));
+    QVERIFY(gone && back);
+
+    // Then: after the quit its items and model are gone; after the relaunch they are back.
+    QVERIFY(gone->value(QStringLiteral("model")).isNull());
+    QVERIFY(!barItem(*gone, QStringLiteral("Moxen.Toggle")));
+    QVERIFY(barItem(*back, QStringLiteral("Moxen.Toggle")));
+    QVERIFY(back->value(QStringLiteral("model")).isObject());
+}
+
+QTEST_MAIN(ScriptTourTest)
+#include "test_script_tour.moc"
