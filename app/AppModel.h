@@ -4,6 +4,7 @@
 #include "core/PreferenceStore.h"
 #include "core/Preferences.h"
 #include "discovery/StatusEntry.h"
+#include "discovery/StatusWindow.h"
 #include "platform/Async.h"
 #include "platform/EventMonitors.h"
 #include "platform/Geometry.h"
@@ -73,6 +74,9 @@ public:
     void applyLengths();
     // The item's frame in window-server space: its window by autosave name, else its button's window.
     std::optional<platform::ServerRect> windowFrame(const StatusItemPtr& item) const;
+    // The same from a window list already read, for callers that look up several items at once.
+    std::optional<platform::ServerRect> windowFrame(const StatusItemPtr& item,
+                                                    const QList<StatusWindow>& windows) const;
 
     // Permissions and competitors (Permissions.cpp).
     void updatePermissions();

@@ -92,9 +92,18 @@ void AppModel::applyLengths() {
 std::optional<platform::ServerRect> AppModel::windowFrame(const StatusItemPtr& item) const {
     if (!item)
         return std::nullopt;
+    if (item->autosaveName().isEmpty())
+        return windowFrame(item, {});
+    return windowFrame(item, Accessibility::windows(*m_platform.windowServer));
+}
+
+std::optional<platform::ServerRect> AppModel::windowFrame(const StatusItemPtr& item,
+                                                          const QList<StatusWindow>& windows) const {
+    if (!item)
+        return std::nullopt;
     const QString name = item->autosaveName();
     if (!name.isEmpty()) {
-        for (const auto& window : Accessibility::windows(*m_platform.windowServer)) {
+        for (const auto& window : windows) {
             if (window.name == name)
                 return window.frame;
         }

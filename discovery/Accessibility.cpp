@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace moxen::Accessibility {
 
@@ -118,23 +119,49 @@ AXElement childElement(platform::AXService& ax, const AXElement& element, const 
     return std::get<AXElement>(value.value);
 }
 
-// The window drawing an item: middles less than 8 points apart on both axes, the horizontally closest
-// one, the earlier one on a tie.
-const StatusWindow* pairedWindow(const QList<StatusWindow>& windows, const ServerRect& itemFrame) {
-    const StatusWindow* best = nullptr;
-    double bestDistance = 0;
-    for (const auto& window : windows) {
-        const double dy = std::abs(window.frame.midY() - itemFrame.midY());
-        const double dx = std::abs(window.frame.midX() - itemFrame.midX());
-        if (!(dy < pairingDistance) || !(dx < pairingDistance))
-            continue;
-        if (!best || dx < bestDistance) {
-            best = &window;
-            bestDistance = dx;
-        }
+// The windows ordered by horizontal middle, for finding an item's window without comparing it with
+// every window of the list.
+struct WindowIndex {
+    struct Slot {
+        double midX;
+        qsizetype position; // in window-list order
+    };
+    const QList<StatusWindow>& windows;
+    std::vector<Slot> byMidX;
+
+    explicit WindowIndex(const QList<StatusWindow>& list)
+        : windows(list) {
+        byMidX.reserve(size_t(list.size()));
+        for (qsizetype i = 0; i < list.size(); ++i)
+            byMidX.push_back({list[i].frame.midX(), i});
+        std::stable_sort(byMidX.begin(), byMidX.end(),
+                         [](const Slot& a, const Slot& b) { return a.midX < b.midX; });
     }
-    return best;
-}
+
+    // The window drawing an item: middles less than 8 points apart on both axes, the horizontally closest
+    // one, the earlier in the window list on a tie.
+    const StatusWindow* paired(const ServerRect& itemFrame) const {
+        const double midX = itemFrame.midX();
+        auto it = std::lower_bound(byMidX.begin(), byMidX.end(), midX - pairingDistance - 1,
+                                   [](const Slot& slot, double x) { return slot.midX < x; });
+        const StatusWindow* best = nullptr;
+        double bestDistance = 0;
+        qsizetype bestPosition = 0;
+        for (; it != byMidX.end() && it->midX < midX + pairingDistance + 1; ++it) {
+            const auto& window = windows[it->position];
+            const double dx = std::abs(window.frame.midX() - midX);
+            const double dy = std::abs(window.frame.midY() - itemFrame.midY());
+            if (!(dx < pairingDistance) || !(dy < pairingDistance))
+                continue;
+            if (!best || dx < bestDistance || (dx == bestDistance && it->position < bestPosition)) {
+                best = &window;
+                bestDistance = dx;
+                bestPosition = it->position;
+            }
+        }
+        return best;
+    }
+};
 
 } // namespace
 
@@ -147,6 +174,7 @@ QList<StatusWindow> decodeWindowList(const std::optional<QVariantList>& list) {
             return {};
     }
     QList<StatusWindow> result;
+    result.reserve(list->size());
     for (const auto& item : *list) {
         if (auto window = decodeWindow(item.toMap()))
             result.append(*window);
@@ -199,6 +227,7 @@ QList<StatusEntry> scan(const platform::Platform& platform) {
         return {};
 
     const auto statusWindows = windows(*platform.windowServer);
+    const WindowIndex windowIndex(statusWindows);
     const qint32 ownPid = platform.process->processIdentifier();
     QSet<QString> seen;
     QList<StatusEntry> result;
@@ -252,7 +281,7 @@ QList<StatusEntry> scan(const platform::Platform& platform) {
             else
                 seen.insert(id);
 
-            const auto* window = pairedWindow(statusWindows, axFrame);
+            const auto* window = windowIndex.paired(axFrame);
             StatusEntry entry;
             entry.id = id;
             entry.name = name;

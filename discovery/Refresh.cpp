@@ -58,12 +58,13 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     if (!self)
         co_return;
 
-    // 3. Divider edges.
+    // 3. Divider edges, both from one read of the window list.
+    const auto windows = Accessibility::windows(*m_platform.windowServer);
     std::optional<double> dividerRight;
-    if (const auto frame = windowFrame(m_divider))
+    if (const auto frame = windowFrame(m_divider, windows))
         dividerRight = frame->maxX();
     std::optional<double> permanentRight;
-    if (const auto frame = windowFrame(m_permanent))
+    if (const auto frame = windowFrame(m_permanent, windows))
         permanentRight = frame->maxX();
 
     // 4. Other managers' items are theirs, never ours.
