@@ -33,10 +33,20 @@ AXAnyValue point(double x, double y) {
 AXAnyValue size(double w, double h) {
     return AXAnyValue{AXValue{AXValue::cgSize, w, h, 0, 0}};
 }
+// What these reads hand to a worker is its own copy, not shared with the world's state: implicit sharing
+// is thread-safe, but the last release may happen inside the Qt library, where ThreadSanitizer cannot see
+// the synchronisation.
+QString own(const QString& s) {
+    return QString(s.constData(), s.size());
+}
+std::optional<QString> own(const std::optional<QString>& s) {
+    return s ? std::optional<QString>(own(*s)) : std::nullopt;
+}
+
 AXError optionalString(const std::optional<QString>& s, AXAnyValue& value) {
     if (!s)
         return AXError::noValue;
-    value = AXAnyValue{*s};
+    value = AXAnyValue{own(*s)};
     return AXError::success;
 }
 
@@ -436,7 +446,7 @@ AXError World::axReadLocked(const SimAXElement& e, Pid pid, const QString& attri
             return AXError::success;
         }
         if (attribute == QStringLiteral("AXTitle")) {
-            value = AXAnyValue{e.index() == 0 ? QStringLiteral("Apple") : app.menuTitles[e.index() - 1]};
+            value = AXAnyValue{e.index() == 0 ? QStringLiteral("Apple") : own(app.menuTitles[e.index() - 1])};
             return AXError::success;
         }
         if (attribute == QStringLiteral("AXRole")) {
@@ -466,9 +476,9 @@ std::optional<QVariantList> World::windowInfo(Pid caller, quint32 options) const
         info[wl::bounds] = platform::dictionaryFromRect(w.frame);
         // Other processes' window names are the system's to give only with screen recording.
         if (!w.name.isEmpty() && (w.owner == caller || st.screenRecording))
-            info[wl::name] = w.name;
+            info[wl::name] = own(w.name);
         if (const auto* app = st.app(w.owner); app && app->name)
-            info[wl::ownerName] = *app->name;
+            info[wl::ownerName] = own(*app->name);
         info[wl::ownerPID] = QVariant::fromValue<int>(w.owner);
         info[wl::isOnscreen] = w.onscreen;
         list.append(info);
@@ -480,7 +490,9 @@ QList<platform::RunningApplication> World::runningApplications() const {
     auto l = lock();
     QList<platform::RunningApplication> out;
     for (const auto& a : m_state->apps)
-        out.append(platform::RunningApplication{a.pid, a.bundleIdentifier, a.name, a.iconImage});
+        out.append(platform::RunningApplication{a.pid, own(a.bundleIdentifier), own(a.name),
+                                                a.iconImage ? std::optional<QImage>(a.iconImage->copy())
+                                                            : std::nullopt});
     return out;
 }
 
