@@ -30,6 +30,9 @@ private slots:
     void competitorStartsAndQuits();
     void busyTickDoesNothing();
     void tickDuringRefreshChecksPermissionsOnly();
+    void lengthsAndSymbols_data();
+    void lengthsAndSymbols();
+    void frameWithoutWindowList();
     void privacyLinks_data();
     void privacyLinks();
 
@@ -192,6 +195,76 @@ void ControlTest::tickDuringRefreshChecksPermissionsOnly() {
     QVERIFY(model->entries().isEmpty());
     m_desk->advance(400ms);
     QCOMPARE(model->entries().size(), 1);
+}
+
+void ControlTest::lengthsAndSymbols_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<double>("divider");
+    QTest::addColumn<double>("permanent");
+    QTest::addColumn<QString>("dividerSymbol");
+    QTest::addColumn<QString>("permanentSymbol");
+    QTest::addColumn<QString>("chevron");
+
+    QTest::newRow("grouped") << false << false << 10000.0 << 10000.0 << ""
+                             << ""
+                             << "chevron.down";
+    QTest::newRow("editing") << true << false << 16.0 << 16.0 << "line.diagonal"
+                             << "ellipsis"
+                             << "chevron.down";
+    QTest::newRow("expanded") << false << true << 10000.0 << 10000.0 << ""
+                              << ""
+                              << "chevron.up";
+}
+
+void ControlTest::lengthsAndSymbols() {
+    QFETCH(bool, editing);
+    QFETCH(bool, expanded);
+    QFETCH(double, divider);
+    QFETCH(double, permanent);
+    QFETCH(QString, dividerSymbol);
+    QFETCH(QString, permanentSymbol);
+    QFETCH(QString, chevron);
+
+    // Given a Moxen that has grouped hidden and always-hidden items
+    m_desk->world().setPermission(sim::Permission::accessibility, true);
+    arrangeItemsToHide();
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+
+    // when the lengths are applied in the given state
+    auto* model = m_desk->model();
+    model->setEditing(editing);
+    model->setExpanded(expanded);
+    model->applyLengths();
+
+    // then the menu bar shows the lengths and symbols of that state.
+    QCOMPARE(length(hiddenName), divider);
+    QCOMPARE(length(permanentName), permanent);
+    QCOMPARE(m_desk->moxenItem(hiddenName)->glyph.text, dividerSymbol);
+    QCOMPARE(m_desk->moxenItem(permanentName)->glyph.text, permanentSymbol);
+    QCOMPARE(m_desk->moxenItem(toggleName)->glyph.text, chevron);
+    QCOMPARE(m_desk->moxenItem(toggleName)->length, 28.0);
+
+    // and leaving that state restores the grouped lengths without symbols.
+    model->setEditing(false);
+    model->setExpanded(false);
+    model->applyLengths();
+    QCOMPARE(length(hiddenName), 10000.0);
+    QCOMPARE(m_desk->moxenItem(hiddenName)->glyph.text, QString());
+}
+
+void ControlTest::frameWithoutWindowList() {
+    // Given a running Moxen, and a window server whose window list fails
+    QVERIFY(m_desk->launch());
+    auto* model = m_desk->model();
+    const auto listed = model->windowFrame(model->trigger());
+    QVERIFY(listed);
+    m_desk->world().setWorldFaults(sim::WorldFaults{true, false, false});
+
+    // when the chevron's frame is asked for, then it comes from its button's window, in the same space.
+    QCOMPARE(model->windowFrame(model->trigger()), listed);
+    QCOMPARE(*listed, m_desk->moxenItem(toggleName)->frame);
 }
 
 void ControlTest::privacyLinks_data() {

@@ -48,6 +48,7 @@ private slots:
     void settingsWindowAtLaunch_data();
     void settingsWindowAtLaunch();
     void settingsWindowIsMadeOnce();
+    void chevronPresetOnce();
     void secondInstanceQuits();
     void quitRestoresTheMenuBar();
     void unreadablePreferenceFile();
@@ -121,6 +122,35 @@ void LaunchTest::settingsWindowIsMadeOnce() {
     QCOMPARE(m_desk->session()->process()->windows().size(), 1);
     QCOMPARE(m_desk->session()->process()->windows().first().number, settings.number);
     QCOMPARE(visibleSettingsWindows(*m_desk->session()), 1);
+}
+
+void LaunchTest::chevronPresetOnce() {
+    // Given a user who has never run Moxen
+    auto& world = m_desk->world();
+    const QString positionKey = sim::World::preferredPositionKey(QStringLiteral("Moxen.Toggle"));
+    QVERIFY(
+        !world.defaultsValue(sim::moxenBundleIdentifier, QStringLiteral("PlacedVisibleToggle")).isValid());
+
+    // when Moxen launches for the first time
+    QVERIFY(m_desk->launch());
+
+    // then the chevron was preset to the right end, once
+    QCOMPARE(world.defaultsValue(sim::moxenBundleIdentifier, positionKey).toLongLong(), 0);
+    QVERIFY(world.defaultsValue(sim::moxenBundleIdentifier, QStringLiteral("PlacedVisibleToggle")).toBool());
+
+    // and when the user has moved the chevron and Moxen launches again, the move is kept.
+    QVERIFY(m_desk->quit());
+    const auto pid =
+        m_desk->addApplication(QStringLiteral("com.example.weather"), QStringLiteral("Weather"), 1);
+    QVERIFY(pid);
+    QVERIFY(world.arrangeMenuBar({QStringLiteral("Moxen.Toggle"), m_desk->itemsOf(*pid).first().id}));
+    const auto moved = world.defaultsValue(sim::moxenBundleIdentifier, positionKey);
+    QVERIFY(moved.toLongLong() != 0);
+    QVERIFY(m_desk->launch());
+    QCOMPARE(world.defaultsValue(sim::moxenBundleIdentifier, positionKey), moved);
+    const auto bar = world.menuBarItems();
+    QCOMPARE(bar.last().id, m_desk->itemsOf(*pid).first().id);
+    QCOMPARE(bar[bar.size() - 2].autosaveName, QStringLiteral("Moxen.Toggle"));
 }
 
 void LaunchTest::secondInstanceQuits() {
