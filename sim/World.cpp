@@ -654,6 +654,13 @@ std::optional<ItemId> World::draggedItem() const {
     return std::nullopt;
 }
 
+std::optional<ServerPoint> World::dragLocation() const {
+    auto l = lock();
+    if (m_state->drag)
+        return m_state->drag->point;
+    return std::nullopt;
+}
+
 void World::rememberPlacesLocked() {
     auto& st = *m_state;
     for (const auto& e : st.bar.movable()) {

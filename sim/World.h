@@ -97,6 +97,8 @@ public:
     void setMoveAnimation(platform::Duration duration,
                           platform::Duration slowDuration = std::chrono::seconds(1));
     std::optional<ItemId> draggedItem() const;
+    // Where the pointer holds the dragged item now (the desktop view draws it there).
+    std::optional<platform::ServerPoint> dragLocation() const;
     // "NSStatusItem Preferred Position <autosave name>": points from the right end of the status items
     // (just left of the fixed ones) to the item's right edge when it was placed.
     static QString preferredPositionKey(const QString& autosaveName);

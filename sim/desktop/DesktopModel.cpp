@@ -340,6 +340,8 @@ void DesktopModel::watchModel() {
     m_watchedModel = model;
     if (!model)
         return;
+    // When Moxen quits its model goes without a change of the world; the line and the strip follow.
+    m_modelConnections.append(connect(model, &QObject::destroyed, this, &DesktopModel::rebuild));
     // Any published change may change the line.
     const QMetaObject* meta = model->metaObject();
     const QMetaMethod onChange = metaObject()->method(metaObject()->indexOfMethod("modelChanged()"));

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickWindow>
+#include <algorithm>
 
 namespace moxen::sim {
 
@@ -102,11 +103,15 @@ bool DesktopSurface::handleMouse(QEvent* event) {
         world.userMouseUp(at, *button, flags);
         return true;
     }
-    case QEvent::MouseMove:
-        if (!inside && !m_forwardedButtons)
-            return false;
-        world.userMouseMove(at, flags);
+    case QEvent::MouseMove: {
+        // Like a Mac's pointer, the simulated one stops at the screen's edge when the real one leaves
+        // the desktop, so an item it was over is left as it would be.
+        const QPointF edge(std::clamp(local.x(), 0.0, std::max(0.0, width() - 1)),
+                           std::clamp(local.y(), 0.0, std::max(0.0, height() - 1)));
+        const QPointF to = m_forwardedButtons ? server : m_desktop->toServer(edge);
+        world.userMouseMove({to.x(), to.y()}, flags);
         return true;
+    }
     default:
         return false;
     }

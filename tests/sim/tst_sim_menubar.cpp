@@ -223,6 +223,7 @@ private slots:
         world().userMouseDown(ServerPoint{1290, 10}, platform::MouseButton::left,
                               platform::eventflags::command);
         world().userMouseMove(ServerPoint{1350, 10}, platform::eventflags::command);
+        QCOMPARE(world().dragLocation(), std::optional(ServerPoint{1350, 10}));
         world().userMouseUp(ServerPoint{1435, 10}, platform::MouseButton::left,
                             platform::eventflags::command);
         // then A stands at the right end
