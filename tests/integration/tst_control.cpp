@@ -30,6 +30,7 @@ private slots:
     void competitorStartsAndQuits();
     void busyTickDoesNothing();
     void tickDuringRefreshChecksPermissionsOnly();
+    void wakeAndScreenChangeRefresh();
     void lengthsAndSymbols_data();
     void lengthsAndSymbols();
     void frameWithoutWindowList();
@@ -195,6 +196,29 @@ void ControlTest::tickDuringRefreshChecksPermissionsOnly() {
     QVERIFY(model->entries().isEmpty());
     m_desk->advance(400ms);
     QCOMPARE(model->entries().size(), 1);
+}
+
+void ControlTest::wakeAndScreenChangeRefresh() {
+    // Given a running Moxen between two ticks
+    m_desk->world().setPermission(sim::Permission::accessibility, true);
+    QVERIFY(m_desk->launch());
+    m_desk->advance(500ms);
+
+    // when an item appears and the Mac wakes
+    QVERIFY(m_desk->addApplication(QStringLiteral("com.example.weather"), QStringLiteral("Weather"), 1));
+    m_desk->world().simulateWake();
+
+    // then Moxen looks again after its pause of a second, before the next tick
+    m_desk->advance(999ms);
+    QVERIFY(m_desk->model()->entries().isEmpty());
+    m_desk->advance(1ms);
+    QCOMPARE(m_desk->model()->entries().size(), 1);
+
+    // and when another item appears and the screens change, it looks again at once.
+    QVERIFY(m_desk->addApplication(QStringLiteral("com.example.notes"), QStringLiteral("Notes"), 1));
+    m_desk->world().setScreens({sim::ScreenSpec{platform::AppKitRect{0, 0, 1512, 982}, std::nullopt}});
+    m_desk->settle();
+    QCOMPARE(m_desk->model()->entries().size(), 2);
 }
 
 void ControlTest::lengthsAndSymbols_data() {
