@@ -33,7 +33,8 @@ inline sim::Pid addApp(sim::World& world, const QString& bundleIdentifier, const
 // The items of an application, in the order of its extras menu bar.
 inline QList<sim::ItemState> itemsOf(const sim::World& world, sim::Pid pid) {
     QList<sim::ItemState> out;
-    for (const auto id : world.application(pid)->items)
+    const auto app = world.application(pid);
+    for (const auto id : app->items)
         out.append(*world.item(id));
     return out;
 }

@@ -182,12 +182,13 @@ private slots:
         // when B is command-dragged and dropped at the point
         commandDrag(*moxen, world().item(items[1])->window, anchor, ServerPoint{x, y});
         // then the bar reads as the row says, and no item overlaps another
+        const auto after = barOrder(world());
         QString actual;
-        for (const auto id : barOrder(world()))
+        for (const auto id : after)
             actual += QChar(char16_t(u'A' + items.indexOf(id)));
         QCOMPARE(actual, order);
         double right = 1440;
-        for (auto it = barOrder(world()).rbegin(); it != barOrder(world()).rend(); ++it) {
+        for (auto it = after.rbegin(); it != after.rend(); ++it) {
             QCOMPARE(world().item(*it)->frame.maxX(), right);
             right -= 40;
         }
