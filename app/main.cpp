@@ -88,11 +88,17 @@ int runHeadless(const QString& scriptPath, const QString& screenshotFolder) {
         printLine(stdout, QString::fromUtf8(QJsonDocument(snapshot).toJson(QJsonDocument::Compact)));
     };
     QString error;
-    if (!sim::runScript(run, &error)) {
+    switch (sim::runScript(run, &error)) {
+    case sim::ScriptOutcome::completed:
+        return 0;
+    case sim::ScriptOutcome::stepFailed:
         printLine(stderr, QStringLiteral("moxen：%1").arg(error));
         return 1;
+    case sim::ScriptOutcome::unreadable:
+        printLine(stderr, QStringLiteral("moxen：%1").arg(error));
+        return 2;
     }
-    return 0;
+    return 1;
 }
 
 int runInteractive(QGuiApplication& application, const QString& worldPath, bool settings) {

@@ -27,20 +27,20 @@ std::optional<WorldDescription> loadWorldDescription(const QJsonValue& world, co
     return unpack(WorldFile::read(WorldFile::defaultWorldPath()));
 }
 
-bool runScript(const ScriptRun& run, QString* error) {
+ScriptOutcome runScript(const ScriptRun& run, QString* error) {
     const auto script = Script::parse(run.script, run.folder, error);
     if (!script)
-        return false;
+        return ScriptOutcome::unreadable;
     const auto description = loadWorldDescription(script->world, script->folder, error);
     if (!description)
-        return false;
+        return ScriptOutcome::unreadable;
 
     platform::VirtualScheduler clock;
     World world(clock);
     if (const auto refused = WorldFile::apply(*description, world)) {
         if (error)
             *error = QStringLiteral("世界无法建立：%1").arg(refused->description);
-        return false;
+        return ScriptOutcome::unreadable;
     }
     clock.runUntilIdle();
 
@@ -51,7 +51,7 @@ bool runScript(const ScriptRun& run, QString* error) {
     runner.setCompetitor(run.competitor);
     if (!run.screenshotFolder.isEmpty())
         runner.setScreenshotFolder(run.screenshotFolder);
-    return runner.run(*script, error);
+    return runner.run(*script, error) ? ScriptOutcome::completed : ScriptOutcome::stepFailed;
 }
 
 } // namespace moxen::sim

@@ -32,8 +32,14 @@ struct ScriptRun {
     std::optional<ApplicationSpec> competitor;
 };
 
-// Loads the world on a fresh virtual clock, runs every step and hands out the snapshots. False, with a
-// one-line reason, when the script or its world cannot be read or a step cannot be carried out.
-bool runScript(const ScriptRun& run, QString* error);
+enum class ScriptOutcome {
+    completed,
+    unreadable, // the script, or the world it names, could not be read or built
+    stepFailed, // a step could not be carried out; the run stopped there
+};
+
+// Loads the world on a fresh virtual clock, runs every step and hands out the snapshots. Unless every step
+// ran, error has a one-line reason.
+ScriptOutcome runScript(const ScriptRun& run, QString* error);
 
 } // namespace moxen::sim

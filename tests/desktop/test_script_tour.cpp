@@ -16,6 +16,7 @@ using namespace moxen;
 namespace {
 
 struct Outcome {
+    sim::ScriptOutcome result = sim::ScriptOutcome::unreadable;
     bool ok = false;
     QString error;
     QList<QJsonObject> snapshots;
@@ -29,7 +30,8 @@ Outcome run(const QByteArray& script, const QString& screenshots = {}) {
     run.screenshotFolder = screenshots;
     run.makeHost = [](sim::World& world) { return std::make_unique<SessionHost>(world); };
     run.snapshot = [&outcome](const QJsonObject& snapshot) { outcome.snapshots.append(snapshot); };
-    outcome.ok = sim::runScript(run, &outcome.error);
+    outcome.result = sim::runScript(run, &outcome.error);
+    outcome.ok = outcome.result == sim::ScriptOutcome::completed;
     return outcome;
 }
 
@@ -68,6 +70,8 @@ private slots:
     void stepThatCannotBeCarriedOutStopsTheRun_data();
     void stepThatCannotBeCarriedOutStopsTheRun();
     void quitEndsWhenMoxenHasTerminated();
+    void unreadableScriptOrWorldRunsNoStep_data();
+    void unreadableScriptOrWorldRunsNoStep();
 };
 
 void ScriptTourTest::tourHidesItemsOnceThePermissionIsGranted() {
@@ -193,7 +197,7 @@ void ScriptTourTest::stepThatCannotBeCarriedOutStopsTheRun() {
     const Outcome outcome = run(script);
 
     // Then
-    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.result, sim::ScriptOutcome::stepFailed);
     QVERIFY2(outcome.error.contains(QStringLiteral("第 2 步")), qPrintable(outcome.error));
     QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
     QCOMPARE(outcome.snapshots.size(), 1);
@@ -214,6 +218,33 @@ void ScriptTourTest::quitEndsWhenMoxenHasTerminated() {
     QVERIFY(!barItem(*gone, QStringLiteral("Moxen.Toggle")));
     QVERIFY(barItem(*back, QStringLiteral("Moxen.Toggle")));
     QVERIFY(back->value(QStringLiteral("model")).isObject());
+}
+
+void ScriptTourTest::unreadableScriptOrWorldRunsNoStep_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("reason");
+    const QByteArray steps = R"("steps": [{"do": "snapshot", "name": "never"}])";
+    QTest::newRow("not JSON") << QByteArray("{\"steps\": [") << QStringLiteral("JSON");
+    QTest::newRow("no steps") << QByteArray(R"({"world": null})") << QStringLiteral("steps");
+    QTest::newRow("step without verb")
+        << QByteArray(R"({"steps": [{"name": "x"}]})") << QStringLiteral("第 0 步");
+    QTest::newRow("missing world file")
+        << QByteArray(R"({"world": "/nonexistent/world.json", )" + steps + "}")
+        << QStringLiteral("/nonexistent/world.json");
+    QTest::newRow("malformed inline world")
+        << QByteArray(R"({"world": {"screens": []}, )" + steps + "}") << QStringLiteral("screens");
+}
+
+void ScriptTourTest::unreadableScriptOrWorldRunsNoStep() {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, reason);
+    // Given / when
+    const Outcome outcome = run(script);
+
+    // Then
+    QCOMPARE(outcome.result, sim::ScriptOutcome::unreadable);
+    QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
+    QVERIFY(outcome.snapshots.isEmpty());
 }
 
 QTEST_MAIN(ScriptTourTest)
