@@ -72,13 +72,6 @@ std::optional<qint64> MenuBar::keyOf(ItemId id) const {
     return std::nullopt;
 }
 
-double MenuBar::movableRightEnd() const {
-    double x = m_rightEnd;
-    for (const auto& e : m_fixed)
-        x -= e.length;
-    return x;
-}
-
 std::optional<platform::ServerRect> MenuBar::frameOf(ItemId id) const {
     double x = m_rightEnd;
     for (const auto* list : {&m_fixed, &m_movable})

@@ -66,8 +66,6 @@ public:
     static std::vector<qint64> keysFor(const std::vector<double>& lengthsRightToLeft);
 
 private:
-    double movableRightEnd() const;
-
     double m_rightEnd = 0;
     double m_top = 0;
     double m_height = 24;

@@ -8,8 +8,6 @@
 #include "sim/WorldState.h"
 
 #include <QDir>
-#include <QUrlQuery>
-#include <cmath>
 
 namespace moxen::sim {
 
