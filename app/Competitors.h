@@ -12,7 +12,7 @@ inline const QStringList& competitorBundleIdentifiers() {
         QStringLiteral("com.surteesstudios.Bartender"),
         QStringLiteral("com.surteesstudios.Bartender-setapp"),
         QStringLiteral("com.surteesstudios.Bartender-4"),
-        QStringLiteral("com.jordanbaird.Ice"),
+        QStringLiteral("net.matthewpalmer.Vanilla"),
         QStringLiteral("com.dwarvesv.minimalbar"),
         QStringLiteral("com.mortennn.Dozer"),
     };
