@@ -85,12 +85,18 @@ struct BackgroundVoidAwaiter {
 } // namespace detail
 
 // Runs work on a worker thread; the awaiting operation resumes on the main thread with its result.
-template <class F> auto inBackground(Scheduler& scheduler, F work) {
+// A coroutine of its own, so callers only ever await a task: GCC 12 destroys some awaiter temporaries
+// twice when they appear inside a co_await expression, and here the awaiter is a named local.
+template <class F> Task<std::invoke_result_t<F>> inBackground(Scheduler& scheduler, F work) {
     using T = std::invoke_result_t<F>;
-    if constexpr (std::is_void_v<T>)
-        return detail::BackgroundVoidAwaiter{scheduler, std::move(work)};
-    else
-        return detail::BackgroundAwaiter<T>{scheduler, std::function<T()>(std::move(work))};
+    if constexpr (std::is_void_v<T>) {
+        detail::BackgroundVoidAwaiter awaiter{scheduler, std::function<void()>(std::move(work))};
+        co_await awaiter;
+    } else {
+        detail::BackgroundAwaiter<T> awaiter{scheduler, std::function<T()>(std::move(work))};
+        T result = co_await awaiter;
+        co_return result;
+    }
 }
 
 // A repeating timer on the main thread. If an owner is given, the timer holds it weakly and stops for
