@@ -195,9 +195,9 @@ void DesktopModel::rebuildItems() {
         if (dragged && *dragged == item.id) {
             row.insert(QStringLiteral("dragged"), true);
             drag = row;
-            // The picked-up item follows the pointer along the menu bar.
-            const auto cursor = m_world.cursorLocation();
-            drag.insert(QStringLiteral("frame"), QRectF(cursor.x - item.frame.width / 2, item.frame.y,
+            // The picked-up item follows the pointer that holds it along the menu bar.
+            const auto at = m_world.dragLocation().value_or(m_world.cursorLocation());
+            drag.insert(QStringLiteral("frame"), QRectF(at.x - item.frame.width / 2, item.frame.y,
                                                         item.frame.width, item.frame.height));
         }
         rows.append(row);
