@@ -2,6 +2,9 @@
 
 #include <QTimeZone>
 
+#include <thread>
+#include <vector>
+
 namespace moxen::platform {
 
 namespace {
@@ -10,9 +13,7 @@ thread_local Duration* t_jobCost = nullptr;
 } // namespace
 
 VirtualScheduler::VirtualScheduler(QDateTime epoch)
-    : m_epoch(std::move(epoch)) {
-    m_pool.setMaxThreadCount(4);
-}
+    : m_epoch(std::move(epoch)) {}
 
 VirtualScheduler::~VirtualScheduler() {
     startJobsAndWait();
@@ -72,24 +73,33 @@ void VirtualScheduler::holdCurrentJob(Duration d) {
 }
 
 void VirtualScheduler::startJobsAndWait() {
-    std::unique_lock lock(m_mutex);
-    while (!m_waitingJobs.empty()) {
-        auto job = std::move(m_waitingJobs.front());
-        m_waitingJobs.pop_front();
-        ++m_runningJobs;
-        const auto start = m_now;
-        m_pool.start([this, job = std::move(job), start]() mutable {
-            Duration cost{0};
-            t_jobCost = &cost;
-            job.work();
-            t_jobCost = nullptr;
-            std::lock_guard inner(m_mutex);
-            insert(start + cost, job.seq, std::move(job.completion));
-            --m_runningJobs;
-            m_jobsDone.notify_all();
-        });
+    // Plain threads, joined here: the jobs end before anything else runs, and the sanitizers see every
+    // hand-over (a pool's internal waits are invisible to them).
+    for (;;) {
+        std::deque<Job> jobs;
+        Duration start;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_waitingJobs.empty())
+                return;
+            jobs.swap(m_waitingJobs);
+            start = m_now;
+        }
+        std::vector<std::thread> threads;
+        threads.reserve(jobs.size());
+        for (auto& job : jobs) {
+            threads.emplace_back([this, &job, start] {
+                Duration cost{0};
+                t_jobCost = &cost;
+                job.work();
+                t_jobCost = nullptr;
+                std::lock_guard lock(m_mutex);
+                insert(start + cost, job.seq, std::move(job.completion));
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
     }
-    m_jobsDone.wait(lock, [this] { return m_runningJobs == 0; });
 }
 
 bool VirtualScheduler::runOne(Duration limit) {

@@ -2,9 +2,7 @@
 
 #include "platform/Scheduler.h"
 
-#include <QThreadPool>
 #include <QTimeZone>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -59,15 +57,12 @@ private:
     bool runOne(Duration limit);
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_jobsDone;
     QDateTime m_epoch;
     Duration m_now{0};
     quint64 m_nextSeq = 1;
     std::map<Key, std::pair<CallId, std::function<void()>>> m_queue;
     std::map<CallId, Key> m_keys;
     std::deque<Job> m_waitingJobs;
-    int m_runningJobs = 0;
-    QThreadPool m_pool;
 };
 
 } // namespace moxen::platform
