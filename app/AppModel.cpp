@@ -199,33 +199,21 @@ void AppModel::setEntries(QList<StatusEntry> entries) {
 }
 
 void AppModel::setTrusted(bool trusted) {
-    if (m_trusted == trusted)
-        return;
-    m_trusted = trusted;
-    emit trustedChanged();
-    emit canManageChanged();
+    if (assign(m_trusted, trusted, &AppModel::trustedChanged))
+        emit canManageChanged();
 }
 
 void AppModel::setScreenAccess(bool access) {
-    if (m_screenAccess == access)
-        return;
-    m_screenAccess = access;
-    emit screenAccessChanged();
+    assign(m_screenAccess, access, &AppModel::screenAccessChanged);
 }
 
 void AppModel::setLoginEnabled(bool enabled) {
-    if (m_loginEnabled == enabled)
-        return;
-    m_loginEnabled = enabled;
-    emit loginEnabledChanged();
+    assign(m_loginEnabled, enabled, &AppModel::loginEnabledChanged);
 }
 
 void AppModel::setCompetitors(const QStringList& competitors) {
-    if (m_competitors == competitors)
-        return;
-    m_competitors = competitors;
-    emit competitorsChanged();
-    emit canManageChanged();
+    if (assign(m_competitors, competitors, &AppModel::competitorsChanged))
+        emit canManageChanged();
 }
 
 void AppModel::setQuitting() {
@@ -236,67 +224,40 @@ void AppModel::setQuitting() {
 }
 
 void AppModel::setBusy(bool busy) {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    emit busyChanged();
+    assign(m_busy, busy, &AppModel::busyChanged);
 }
 
 void AppModel::setExpanded(bool expanded) {
-    if (m_expanded == expanded)
-        return;
-    m_expanded = expanded;
-    emit expandedChanged();
+    assign(m_expanded, expanded, &AppModel::expandedChanged);
 }
 
 void AppModel::setEditing(bool editing) {
-    if (m_editing == editing)
-        return;
-    m_editing = editing;
-    emit editingChanged();
+    assign(m_editing, editing, &AppModel::editingChanged);
 }
 
 void AppModel::setPaused(bool paused) {
-    if (m_paused == paused)
-        return;
-    m_paused = paused;
-    emit pausedChanged();
-    emit canManageChanged();
+    if (assign(m_paused, paused, &AppModel::pausedChanged))
+        emit canManageChanged();
 }
 
 void AppModel::setMessage(const std::optional<QString>& message) {
-    if (m_message == message)
-        return;
-    m_message = message;
-    emit messageChanged();
+    assign(m_message, message, &AppModel::messageChanged);
 }
 
 void AppModel::setSetupHint(const std::optional<QString>& hint) {
-    if (m_setupHint == hint)
-        return;
-    m_setupHint = hint;
-    emit setupHintChanged();
+    assign(m_setupHint, hint, &AppModel::setupHintChanged);
 }
 
 void AppModel::setShortcutRecording(bool recording) {
-    if (m_shortcutRecording == recording)
-        return;
-    m_shortcutRecording = recording;
-    emit shortcutRecordingChanged();
+    assign(m_shortcutRecording, recording, &AppModel::shortcutRecordingChanged);
 }
 
 void AppModel::setShortcutError(const std::optional<QString>& error) {
-    if (m_shortcutError == error)
-        return;
-    m_shortcutError = error;
-    emit shortcutErrorChanged();
+    assign(m_shortcutError, error, &AppModel::shortcutErrorChanged);
 }
 
 void AppModel::setBarHeight(double height) {
-    if (m_barHeight == height)
-        return;
-    m_barHeight = height;
-    emit barHeightChanged();
+    assign(m_barHeight, height, &AppModel::barHeightChanged);
 }
 
 bool AppModel::canManage() const {

@@ -167,6 +167,14 @@ private:
     static platform::Task<> wakeUp(QPointer<AppModel> model);
     static platform::Task<> afterScreenChange(QPointer<AppModel> model);
 
+    // Stores value and announces it through changed, only when it differs. True when it changed.
+    template <class T> bool assign(T& field, const T& value, void (AppModel::*changed)()) {
+        if (field == value)
+            return false;
+        field = value;
+        emit(this->*changed)();
+        return true;
+    }
     void tick();
     void setEntries(QList<StatusEntry> entries);
     void setTrusted(bool trusted);
