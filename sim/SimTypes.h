@@ -209,4 +209,15 @@ struct DeliveredEvent {
 // name (where that item stood when Moxen last ran).
 using BarSlot = std::variant<ItemId, QString>;
 
+// A copy of an application that the world numbers afresh (pid, item and window numbers), so launching it
+// again never clashes with what is already running.
+inline ApplicationSpec withFreshNumbers(ApplicationSpec spec) {
+    spec.pid = 0;
+    for (auto& item : spec.items)
+        item.windowNumber = 0;
+    for (auto& window : spec.windows)
+        window.number = 0;
+    return spec;
+}
+
 } // namespace moxen::sim

@@ -66,16 +66,6 @@ std::optional<Permission> permissionNamed(const QString& name) {
     return std::nullopt;
 }
 
-// A catalogue entry launched again: the world picks fresh numbers, so it never clashes with a leftover.
-ApplicationSpec freshCopy(ApplicationSpec spec) {
-    spec.pid = 0;
-    for (auto& item : spec.items)
-        item.windowNumber = 0;
-    for (auto& window : spec.windows)
-        window.number = 0;
-    return spec;
-}
-
 QVariantMap itemRow(const ItemState& item) {
     QVariantMap row;
     row.insert(QStringLiteral("frame"), item.frame.toQRectF());
@@ -424,7 +414,7 @@ void DesktopModel::setPermission(const QString& permission, bool granted) {
 bool DesktopModel::launchApplication(const QString& bundleIdentifier) {
     for (const auto& spec : std::as_const(m_catalogue)) {
         if (spec.bundleIdentifier == bundleIdentifier)
-            return m_world.launchApplication(freshCopy(spec)).has_value();
+            return m_world.launchApplication(withFreshNumbers(spec)).has_value();
     }
     return false;
 }
@@ -445,7 +435,7 @@ void DesktopModel::setCompetitorRunning(bool running) {
         return;
     }
     if (!m_competitorRunning)
-        m_world.launchApplication(freshCopy(*m_competitor));
+        m_world.launchApplication(withFreshNumbers(*m_competitor));
 }
 
 void DesktopModel::simulateWake() {

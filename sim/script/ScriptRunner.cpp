@@ -82,16 +82,6 @@ ServerPoint centre(const ItemState& item) {
     return {item.frame.midX(), item.frame.midY()};
 }
 
-// A copy of a catalogue entry that the world numbers afresh, so a relaunch never clashes.
-ApplicationSpec freshCopy(ApplicationSpec spec) {
-    spec.pid = 0;
-    for (auto& item : spec.items)
-        item.windowNumber = 0;
-    for (auto& window : spec.windows)
-        window.number = 0;
-    return spec;
-}
-
 // Step arguments are read by the world-file reader, as members of a small world around them, so a
 // script writes an item or a fault exactly as a world file does.
 std::optional<WorldDescription> describe(const QJsonObject& world, const QString& where, QString* why) {
@@ -220,7 +210,7 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         const auto spec =
             std::find_if(m_catalogue.cbegin(), m_catalogue.cend(),
                          [&](const ApplicationSpec& s) { return s.bundleIdentifier == bundleID; });
-        ok = spec != m_catalogue.cend() && m_world.launchApplication(freshCopy(*spec)).has_value();
+        ok = spec != m_catalogue.cend() && m_world.launchApplication(withFreshNumbers(*spec)).has_value();
         if (!ok)
             why = spec == m_catalogue.cend() ? QStringLiteral("世界文件里没有应用 %1").arg(quoted(bundleID))
                                              : QStringLiteral("模拟 Mac 拒绝启动 %1").arg(quoted(bundleID));
