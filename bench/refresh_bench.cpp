@@ -1,7 +1,7 @@
 // The model's cost of one refresh (scan, grouping, publishing) on simulated menu bars of 20, 100 and 500
 // items whose applications answer at once. Moxen refreshes every 3 seconds, so this is its idle CPU.
 #include "app/AppModel.h"
-#include "app/session/Session.h"
+#include "program/session/Session.h"
 #include "discovery/Accessibility.h"
 #include "platform/VirtualScheduler.h"
 #include "sim/World.h"

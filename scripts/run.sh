@@ -15,7 +15,7 @@ bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOXEN_WERROR=ON >/dev/null
 cmake --build "$build" --target moxen -j2
 
-moxen="$build/app/moxen"
+moxen="$build/program/moxen"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$moxen" "$@"
 fi

@@ -2,8 +2,8 @@
 // in the world, a click opens an application's menu, keys reach the world as a Mac keyboard's, and the
 // side strip's and System Settings' switches change what Moxen sees.
 #include "app/AppModel.h"
-#include "app/host/SessionHost.h"
-#include "app/session/Session.h"
+#include "program/host/SessionHost.h"
+#include "program/session/Session.h"
 #include "platform/VirtualScheduler.h"
 #include "sim/World.h"
 #include "sim/WorldFile.h"

@@ -1,6 +1,6 @@
 // Protects the headless script runner: the built-in tour shows items being hidden, snapshots say what the
 // world and the model show, and a step that cannot be carried out stops the run naming its index.
-#include "app/host/SessionHost.h"
+#include "program/host/SessionHost.h"
 #include "sim/World.h"
 #include "sim/script/ScriptProgram.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppModel.h"
-#include "app/session/Session.h"
+#include "program/session/Session.h"
 #include "platform/VirtualScheduler.h"
 #include "sim/MoxenProcess.h"
 #include "sim/World.h"

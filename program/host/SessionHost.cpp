@@ -1,7 +1,7 @@
-#include "app/host/SessionHost.h"
+#include "program/host/SessionHost.h"
 
 #include "app/AppModel.h"
-#include "app/session/Session.h"
+#include "program/session/Session.h"
 #include "core/PreferencesJson.h"
 #include "discovery/StatusEntry.h"
 

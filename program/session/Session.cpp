@@ -1,4 +1,4 @@
-#include "app/session/Session.h"
+#include "program/session/Session.h"
 
 #include "app/AppDelegate.h"
 #include "app/AppModel.h"

@@ -1,7 +1,7 @@
 // The moxen program: Moxen in a simulated Mac, shown as an interactive desktop on real time, or run
 // headless from a script on a virtual clock.
 #include "app/Competitors.h"
-#include "app/host/SessionHost.h"
+#include "program/host/SessionHost.h"
 #include "platform/RealScheduler.h"
 #include "sim/World.h"
 #include "sim/WorldFile.h"
