@@ -83,11 +83,21 @@ void AppDelegate::showSettings() {
         window->setReleasedWhenClosed(false);
         window->setMinSize(900, 660);
         window->setFrameAutosaveName(QStringLiteral("Moxen.Settings"));
+        window->setWillClose([self = QPointer<AppDelegate>(this)] {
+            if (self)
+                self->settingsWillClose();
+        });
         window->center();
         m_settings = std::move(window);
     }
     m_platform.application->activateIgnoringOtherApps(true);
     m_settings->makeKeyAndOrderFront();
+}
+
+void AppDelegate::settingsWillClose() {
+    // A recording must not outlive the window that shows it.
+    if (m_model)
+        m_model->stopRecording();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {

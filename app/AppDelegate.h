@@ -33,6 +33,7 @@ public:
 
 private:
     void installMenu();
+    void settingsWillClose();
 
     platform::Platform m_platform;
     std::unique_ptr<AppModel> m_model;

@@ -1,5 +1,7 @@
 #include "app/AppModel.h"
 
+#include "app/HotKey.h"
+
 #include <QDir>
 
 namespace moxen {
@@ -36,6 +38,7 @@ AppModel::AppModel(platform::Platform platform, std::optional<QUrl> configuratio
     : QObject(parent)
     , m_platform(platform)
     , m_store(preferenceFile(platform, configurationURL))
+    , m_hotKey(std::make_unique<HotKey>(*platform.hotKeys))
     , m_lastActivity(platform.scheduler->currentDate())
     , m_iconCacheURL(
           userFolder(platform, platform::SearchPathDirectory::caches, QStringLiteral("Moxen/MenuIcons"))) {
@@ -70,6 +73,8 @@ void AppModel::start() {
     updatePermissions();
     updateCompetitors();
     applyLengths();
+
+    registerHotKey();
 
     m_polling = std::make_unique<platform::RepeatingTimer>(
         *m_platform.scheduler, pollingInterval, [this] { tick(); }, this);
@@ -147,6 +152,7 @@ void AppModel::save() {
     setPreferences(normalized);
     if (const auto error = m_store.save(m_preferences))
         setMessage(QStringLiteral("设置未保存：") + error->description);
+    registerHotKey();
     if (m_expanded && !m_editing && !m_busy)
         applyLengths();
 }
@@ -158,6 +164,7 @@ void AppModel::stop() {
         m_autoHideTask->cancel();
     if (m_hoverTask)
         m_hoverTask->cancel();
+    stopRecording();
     if (m_globalMonitor)
         m_platform.monitors->removeMonitor(*m_globalMonitor);
     if (m_localMonitor)

@@ -25,6 +25,8 @@
 
 namespace moxen {
 
+class HotKey;
+
 // The one central model: the settings, the items of the menu bar and their groups, Moxen's own control
 // items, the permissions, and every pending operation. Everything here lives on the main thread; the
 // interface observes the properties and redraws when they change.
@@ -84,6 +86,11 @@ public:
     void requestScreenAccess();
     void openPrivacy(const QString& anchor);
 
+    // The global shortcut (Shortcut.cpp).
+    Q_INVOKABLE void registerHotKey();
+    Q_INVOKABLE void recordShortcut();
+    Q_INVOKABLE void stopRecording();
+
     // The refresh cycle (discovery/Refresh.cpp). A cancelled token ends a refresh that is still waiting
     // for another one, without changing anything.
     platform::Task<> refresh(bool capture,
@@ -124,6 +131,8 @@ public:
     const std::function<void()>& showSettings() const { return m_showSettings; }
     void setShowSettings(std::function<void()> showSettings) { m_showSettings = std::move(showSettings); }
     const PreferenceStore& store() const { return m_store; }
+    HotKey& hotKey() const { return *m_hotKey; }
+    const std::optional<platform::MonitorToken>& shortcutMonitor() const { return m_shortcutMonitor; }
     const StatusItemPtr& trigger() const { return m_trigger; }
     const StatusItemPtr& divider() const { return m_divider; }
     const StatusItemPtr& permanent() const { return m_permanent; }
@@ -166,6 +175,8 @@ private:
     static platform::Task<> initialRefresh(QPointer<AppModel> model);
     static platform::Task<> wakeUp(QPointer<AppModel> model);
     static platform::Task<> afterScreenChange(QPointer<AppModel> model);
+    static std::optional<platform::AppEvent> recordKey(const QPointer<AppModel>& model,
+                                                       const platform::AppEvent& event);
 
     // Stores value and announces it through changed, only when it differs. True when it changed.
     template <class T> bool assign(T& field, const T& value, void (AppModel::*changed)()) {
@@ -206,6 +217,7 @@ private:
     // Plain fields.
     std::function<void()> m_showSettings;
     const PreferenceStore m_store;
+    std::unique_ptr<HotKey> m_hotKey;
     StatusItemPtr m_trigger;
     StatusItemPtr m_divider;
     StatusItemPtr m_permanent;

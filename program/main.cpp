@@ -1,8 +1,9 @@
 // The moxen program: Moxen in a simulated Mac, shown as an interactive desktop on real time, or run
 // headless from a script on a virtual clock.
 #include "app/Competitors.h"
-#include "program/host/SessionHost.h"
+#include "core/Version.h"
 #include "platform/RealScheduler.h"
+#include "program/host/SessionHost.h"
 #include "sim/World.h"
 #include "sim/WorldFile.h"
 #include "sim/desktop/DesktopModel.h"
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
 
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("moxen"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(MOXEN_VERSION));
+    QGuiApplication::setApplicationVersion(QString::fromLatin1(applicationVersion));
 
     QCommandLineParser parser;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (parser.isSet(version)) {
-        printLine(stdout, QStringLiteral("moxen %1").arg(QStringLiteral(MOXEN_VERSION)));
+        printLine(stdout, QStringLiteral("moxen %1").arg(QString::fromLatin1(applicationVersion)));
         return 0;
     }
     if (parser.isSet(script) && parser.isSet(tour)) {
