@@ -26,8 +26,8 @@ Ink inkOf(const QImage& image, QColor colour) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.alpha() > 128 && qAbs(c.red() - colour.red()) < 60 && qAbs(c.green() - colour.green()) < 60 &&
-                qAbs(c.blue() - colour.blue()) < 60) {
+            if (c.alpha() > 128 && qAbs(c.red() - colour.red()) < 60 &&
+                qAbs(c.green() - colour.green()) < 60 && qAbs(c.blue() - colour.blue()) < 60) {
                 ++ink.count;
                 ink.box |= QRect(x, y, 1, 1);
             }
@@ -81,8 +81,9 @@ void SymbolsTest::symbolDrawsInItsColour_data() {
 void SymbolsTest::symbolDrawsInItsColour() {
     // Given a symbol by a name we draw, in red on nothing
     QFETCH(QString, name);
-    const QByteArray qml = "import QtQuick\nimport Moxen.Ui\nSymbol { width: 48; height: 48; color: \"red\"; name: \"" +
-                           name.toUtf8() + "\" }";
+    const QByteArray qml =
+        "import QtQuick\nimport Moxen.Ui\nSymbol { width: 48; height: 48; color: \"red\"; name: \"" +
+        name.toUtf8() + "\" }";
 
     // when it is rendered
     const QImage image = render(qml);
@@ -98,9 +99,9 @@ void SymbolsTest::symbolDrawsInItsColour() {
 void SymbolsTest::unknownSymbolDrawsNothing() {
     // Given a name we do not draw
     QQuickItem* item = nullptr;
-    const QImage image =
-        render("import QtQuick\nimport Moxen.Ui\nSymbol { width: 32; height: 32; color: \"red\"; name: \"no.such\" }",
-               &item);
+    const QImage image = render("import QtQuick\nimport Moxen.Ui\nSymbol { width: 32; height: 32; color: "
+                                "\"red\"; name: \"no.such\" }",
+                                &item);
 
     // then it says so and leaves no ink.
     QVERIFY(item);
