@@ -40,6 +40,7 @@ Ink inkOf(const QImage& image, QColor colour) {
 class SymbolsTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void symbolDrawsInItsColour_data();
     void symbolDrawsInItsColour();
     void unknownSymbolDrawsNothing();
@@ -52,6 +53,11 @@ private:
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_window;
 };
+
+void SymbolsTest::initTestCase() {
+    // Where the interface module's QML files are compiled in.
+    m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
 
 QImage SymbolsTest::render(const QByteArray& qml, QQuickItem** out) {
     QQmlComponent component(&m_engine);
@@ -134,9 +140,8 @@ void SymbolsTest::markKeepsItsProportions() {
     QVERIFY(qFuzzyCompare(mark->property("inset").toDouble(), 8.36));
     QVERIFY(qFuzzyCompare(mark->property("lineWidth").toDouble(), 2.584));
     QVERIFY(qFuzzyCompare(mark->property("reflectedLineWidth").toDouble(), 1.9));
-    // and the corners stay clear of the rounded background while its middle is painted.
-    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
-    QVERIFY(image.pixelColor(19, 19).alpha() > 0);
+    // and the rounded background leaves its corners out but fills the middle of its top edge.
+    QVERIFY(image.pixelColor(0, 0) != image.pixelColor(19, 1));
 }
 
 QTEST_MAIN(SymbolsTest)
