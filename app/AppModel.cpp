@@ -38,6 +38,8 @@ AppModel::AppModel(platform::Platform platform, std::optional<QUrl> configuratio
     : QObject(parent)
     , m_platform(platform)
     , m_store(preferenceFile(platform, configurationURL))
+    , m_mover(platform)
+    , m_clicker(platform)
     , m_hotKey(std::make_unique<HotKey>(*platform.hotKeys))
     , m_lastActivity(platform.scheduler->currentDate())
     , m_iconCacheURL(
@@ -59,6 +61,7 @@ AppModel::~AppModel() {
 }
 
 void AppModel::start() {
+    const QPointer<AppModel> self(this);
     presetTriggerPosition();
     m_trigger = makeItem(QStringLiteral("Moxen.Toggle"), QStringLiteral("chevron.down"),
                          QStringLiteral("Moxen · 展开菜单栏"));
@@ -70,6 +73,16 @@ void AppModel::start() {
     if (auto* button = m_trigger ? m_trigger->button() : nullptr)
         button->sendActionOn(platform::eventmask::leftMouseUp | platform::eventmask::rightMouseUp);
 
+    // Drags start on the chevron's centre: it is always on screen, where the item to move may not be.
+    m_mover.setAnchor([self]() -> std::optional<platform::ServerPoint> {
+        if (!self)
+            return std::nullopt;
+        const auto frame = self->windowFrame(self->m_trigger);
+        if (!frame)
+            return std::nullopt;
+        return platform::ServerPoint{frame->midX(), frame->midY()};
+    });
+
     updatePermissions();
     updateCompetitors();
     applyLengths();
@@ -79,7 +92,6 @@ void AppModel::start() {
     m_polling = std::make_unique<platform::RepeatingTimer>(
         *m_platform.scheduler, pollingInterval, [this] { tick(); }, this);
 
-    const QPointer<AppModel> self(this);
     m_wakeObserver = m_platform.workspace->observeWake([self] {
         if (self)
             self->woke();
@@ -95,10 +107,14 @@ void AppModel::start() {
 platform::Task<> AppModel::initialRefresh(QPointer<AppModel> model) {
     if (!model)
         co_return;
+    const bool trustedBefore = model->m_trusted;
     co_await model->refresh(false);
     if (!model)
         co_return;
-    model->m_hasInitialized = true;
+    // A permission that changed while the refresh ran has already asked for a fresh grouping; the
+    // refresh's scan cannot stand for it.
+    if (model->m_trusted == trustedBefore)
+        model->m_hasInitialized = true;
 }
 
 void AppModel::tick() {

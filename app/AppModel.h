@@ -5,6 +5,8 @@
 #include "core/Preferences.h"
 #include "discovery/StatusEntry.h"
 #include "discovery/StatusWindow.h"
+#include "movement/StatusClicker.h"
+#include "movement/StatusMover.h"
 #include "platform/Async.h"
 #include "platform/EventMonitors.h"
 #include "platform/Geometry.h"
@@ -96,6 +98,10 @@ public:
     platform::Task<> refresh(bool capture,
                              std::optional<platform::CancellationToken> cancellation = std::nullopt);
 
+    // Open menus (discovery/OpenMenus.cpp): the expansion bar's menu, the pressed item's popup, or any
+    // other application's pop-up menu, read afresh on every call.
+    bool hasOpenMenu() const;
+
     // Observable state.
     const Preferences& preferences() const { return m_preferences; }
     void setPreferences(const Preferences& preferences);
@@ -131,6 +137,10 @@ public:
     const std::function<void()>& showSettings() const { return m_showSettings; }
     void setShowSettings(std::function<void()> showSettings) { m_showSettings = std::move(showSettings); }
     const PreferenceStore& store() const { return m_store; }
+    StatusMover& mover() { return m_mover; }
+    const StatusMover& mover() const { return m_mover; }
+    StatusClicker& clicker() { return m_clicker; }
+    const StatusClicker& clicker() const { return m_clicker; }
     HotKey& hotKey() const { return *m_hotKey; }
     const std::optional<platform::MonitorToken>& shortcutMonitor() const { return m_shortcutMonitor; }
     const StatusItemPtr& trigger() const { return m_trigger; }
@@ -138,6 +148,7 @@ public:
     const StatusItemPtr& permanent() const { return m_permanent; }
     const std::shared_ptr<platform::Window>& panel() const { return m_panel; }
     bool trackingBarMenu() const { return m_trackingBarMenu; }
+    void setTrackingBarMenu(bool tracking) { m_trackingBarMenu = tracking; }
     bool refreshing() const { return m_refreshing; }
     QDateTime lastActivity() const { return m_lastActivity; }
     bool quitting() const { return m_quitting; }
@@ -217,6 +228,8 @@ private:
     // Plain fields.
     std::function<void()> m_showSettings;
     const PreferenceStore m_store;
+    StatusMover m_mover;
+    StatusClicker m_clicker;
     std::unique_ptr<HotKey> m_hotKey;
     StatusItemPtr m_trigger;
     StatusItemPtr m_divider;

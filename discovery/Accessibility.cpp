@@ -1,5 +1,6 @@
 #include "discovery/Accessibility.h"
 
+#include "discovery/WindowInfo.h"
 #include "platform/Platform.h"
 
 #include <QSet>
@@ -24,52 +25,23 @@ constexpr double itemTimeout = 0.25;
 constexpr double menuTitleTimeout = 0.15;
 constexpr double pairingDistance = 8; // exclusive, on both axes
 
-// The integer inside a window-list value, or nothing when it holds another type (a double, a string, a
-// boolean) or does not fit.
-std::optional<qint64> integerValue(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::SChar:
-        return v.toLongLong();
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-    case QMetaType::UChar:
-    case QMetaType::ULongLong: {
-        const auto u = v.toULongLong();
-        if (u > quint64(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return qint64(u);
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 std::optional<StatusWindow> decodeWindow(const QVariantMap& info) {
     namespace wl = platform::windowlist;
-    const auto layer = integerValue(info.value(wl::layer));
+    const auto layer = WindowInfo::layer(info);
     if (!layer || *layer != statusWindowLayer)
         return std::nullopt;
     const auto bounds = platform::rectFromDictionary(info.value(wl::bounds));
     if (!bounds || !(bounds->height < maximumItemHeight))
         return std::nullopt;
-    const auto number = integerValue(info.value(wl::number));
-    if (!number || *number < 0 || *number > qint64(std::numeric_limits<quint32>::max()))
+    const auto number = WindowInfo::number(info);
+    if (!number)
         return std::nullopt;
 
     StatusWindow window;
-    window.id = quint32(*number);
+    window.id = *number;
     window.frame = *bounds;
-    const auto name = info.value(wl::name);
-    if (name.typeId() == QMetaType::QString)
-        window.name = name.toString();
-    const auto owner = integerValue(info.value(wl::ownerPID));
-    if (owner && *owner >= std::numeric_limits<qint32>::min() && *owner <= std::numeric_limits<qint32>::max())
-        window.ownerPID = qint32(*owner);
+    window.name = WindowInfo::text(info, wl::name).value_or(QString());
+    window.ownerPID = WindowInfo::ownerPID(info).value_or(0);
     const auto onscreen = info.value(wl::isOnscreen);
     if (onscreen.typeId() == QMetaType::Bool)
         window.onscreen = onscreen.toBool();

@@ -51,7 +51,10 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     const bool cacheMode = m_hasInitialized && !m_groupCache.isEmpty();
     const QHash<QString, ItemGroup> cacheSnapshot = m_groupCache;
 
-    // 2. Scan, off the main thread: it blocks on every other application in turn.
+    // 2. Scan, off the main thread: it blocks on every other application in turn. A scan made without
+    // the permission sees nothing, so it must not be taken for the first grouping even if the permission
+    // arrives while it runs.
+    const bool scanTrusted = m_platform.accessibility->isProcessTrusted();
     const platform::Platform services = m_platform;
     QList<StatusEntry> scanned =
         co_await platform::inBackground(scheduler, [services] { return Accessibility::scan(services); });
@@ -76,7 +79,7 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     }
 
     // 5. Group and picture.
-    const bool manage = canManage();
+    const bool manage = canManage() && scanTrusted;
     const bool positionMode = manage && (m_editing || !m_hasInitialized);
     for (auto& entry : fresh) {
         const auto cached = cacheSnapshot.constFind(entry.id);
@@ -121,7 +124,7 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
         m_groupCache.insert(entry.id, entry.group);
 
     // 9. First grouping: now the dividers may stretch.
-    if (canManage() && !m_hasInitialized) {
+    if (manage && !m_hasInitialized) {
         m_hasInitialized = true;
         applyLengths();
     }

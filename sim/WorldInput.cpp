@@ -204,7 +204,9 @@ void World::beginDragLocked(DeliveredEvent& e, ItemId id) {
     auto& item = *st.item(id);
     e.window = item.window;
     e.receiver = item.owner;
-    if (item.spec.fixed || item.spec.faults.refusesDrags) {
+    // The item's own application carries out the drag; one that hangs cannot, so the item stays put.
+    const auto* app = st.app(item.owner);
+    if (item.spec.fixed || item.spec.faults.refusesDrags || (app && app->hangs)) {
         e.outcome = EventOutcome::dragRefused;
         return;
     }
