@@ -71,6 +71,10 @@ void MoxenProcess::run() {
     });
 }
 
+void MoxenProcess::kill() {
+    m_application->kill();
+}
+
 void MoxenProcess::reopen() {
     if (!m_running || !m_application->delegate())
         return;

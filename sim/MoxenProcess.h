@@ -65,6 +65,9 @@ public:
     // As the application's event loop would: the delegate hears applicationDidFinishLaunching at the
     // scheduler's next turn.
     void run();
+    // The process ends at once, as a crash or a forced quit ends it: nothing of Moxen's runs on the way
+    // out, its items and windows vanish, and the host hears moxenTerminated as after a quit.
+    void kill();
     // The user opens Moxen again (from the Finder): the delegate's reopen handler runs.
     void reopen();
     platform::ApplicationDelegate* delegate() const;

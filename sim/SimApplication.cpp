@@ -72,6 +72,17 @@ void SimApplication::finishTermination() {
     m_world.terminateProcess(&m_process);
 }
 
+void SimApplication::kill() {
+    if (!m_process.isRunning())
+        return;
+    m_terminating = true;
+    m_waitingForReply = false;
+    m_process.events().removeAllMonitors();
+    m_process.hotKeys().removeAll();
+    m_process.workspace().removeAllObservers();
+    m_world.terminateProcess(&m_process);
+}
+
 std::optional<platform::AppEvent> SimApplication::currentEvent() const {
     if (m_currentEvents.empty())
         return std::nullopt;

@@ -25,6 +25,9 @@ public:
     void replyToApplicationShouldTerminate(bool shouldTerminate) override;
     std::optional<platform::AppEvent> currentEvent() const override;
 
+    // The process ends at once, as a crash or a forced quit ends it: the delegate hears nothing.
+    void kill();
+
     platform::ApplicationDelegate* delegate() const { return m_delegate; }
     bool isWaitingForReply() const { return m_waitingForReply; }
     // Runs fn with event as the event being handled.

@@ -124,6 +124,14 @@ void SimWindow::setFrame(const platform::AppKitRect& frame, bool display) {
     publish(false);
 }
 
+std::optional<QRectF> SimWindow::closeButtonFrame() const {
+    using namespace platform::windowstyle;
+    if (m_configuration.isPanel || (m_configuration.styleMask & titled) == 0 ||
+        (m_configuration.styleMask & closable) == 0)
+        return std::nullopt;
+    return QRectF(12, 8, 12, 12);
+}
+
 void SimWindow::becomeKey() {
     if (!m_configuration.canBecomeKey || !m_process)
         return;

@@ -4,7 +4,9 @@
 #include "sim/SimTypes.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <map>
+#include <optional>
 
 namespace moxen::sim {
 
@@ -43,6 +45,9 @@ public:
     bool isPanel() const { return m_configuration.isPanel; }
     bool canBecomeKey() const { return m_configuration.canBecomeKey; }
     bool titleHidden() const { return m_titleHidden; }
+    // Where the close button sits, in the window's own coordinates (top-left origin): on titled,
+    // closable windows only. The desktop view draws it there.
+    std::optional<QRectF> closeButtonFrame() const;
     QSizeF minSize() const { return m_minSize; }
     // The user clicked it: it becomes the key window (and Moxen the active application).
     void becomeKey();

@@ -21,6 +21,7 @@
 
 namespace moxen::sim {
 
+class ContentInput;
 class MoxenProcess;
 class SimStatusItem;
 class SimWindow;
@@ -126,6 +127,10 @@ public:
     // A key press (down and up); modifiers are eventflags.
     void userKey(int keyCode, quint64 modifiers, const QString& characters);
     platform::ServerPoint cursorLocation() const;
+    // Whoever hosts the interface content of Moxen's windows; it hears the pointer and key events that
+    // reach them. One at a time; null for none.
+    void setContentInput(ContentInput* input) { m_contentInput = input; }
+    ContentInput* contentInput() const { return m_contentInput; }
     quint32 pressedMouseButtons() const;
     QList<DeliveredEvent> eventLog() const;
     void clearEventLog();
@@ -261,6 +266,8 @@ private:
                         DeliveredEvent record);
     void deliverKeyToMoxen(MoxenProcess* moxen, DeliveredEvent event);
     void updateHoverLocked(platform::ServerPoint to);
+    void pointerToContentLocked(WindowNumber window, const DeliveredEvent& event);
+    void movePointerInContentLocked(const DeliveredEvent& event);
     void withMoxenItem(ItemId item, const std::function<void(SimStatusItem&)>& fn);
 
     // Services of the processes.
@@ -302,6 +309,11 @@ private:
     std::vector<std::unique_ptr<MoxenProcess>> m_processes;
     std::unique_ptr<QTemporaryDir> m_temporaryHome;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    ContentInput* m_contentInput = nullptr;
+    // The window of Moxen's whose content took the last press: it gets the moves and the release that
+    // follow, wherever the pointer goes, as a window does on a Mac. And the one the pointer is over.
+    WindowNumber m_contentGrab = 0;
+    WindowNumber m_contentHover = 0;
 };
 
 } // namespace moxen::sim

@@ -2,6 +2,7 @@
 // events would be: command-drags of status items, clicks that open menus, monitors, hover and keys.
 #include "sim/World.h"
 
+#include "sim/ContentInput.h"
 #include "sim/MoxenProcess.h"
 #include "sim/SimApplication.h"
 #include "sim/SimEvents.h"
@@ -171,6 +172,7 @@ void World::dispatchMouse(DeliveredEvent e, MouseButton button) {
                 e.receiver = w->owner;
             e.outcome = e.window != 0 ? EventOutcome::delivered : EventOutcome::nowhere;
             updateHoverLocked(e.location);
+            movePointerInContentLocked(e);
             recordLocked(e);
         } else if (st.drag) {
             // A drag in progress takes the mouse-up that is addressed to its window (or to no window).
@@ -190,8 +192,12 @@ void World::dispatchMouse(DeliveredEvent e, MouseButton button) {
                 monitorsSeeLocked(e);
                 recordLocked(e);
             } else {
-                const WindowNumber target =
-                    addressed != 0 ? addressed : windowAtLocked(e.location).value_or(0);
+                WindowNumber target = addressed != 0 ? addressed : windowAtLocked(e.location).value_or(0);
+                // The release goes to the window of Moxen's that took the press, wherever it happens.
+                if (isUp(type) && m_contentGrab != 0 && addressed == 0 && windowLocked(m_contentGrab))
+                    target = m_contentGrab;
+                if (isUp(type))
+                    m_contentGrab = 0;
                 deliverClickLocked(e, target);
             }
         }
@@ -319,6 +325,8 @@ void World::deliverClickLocked(DeliveredEvent& e, WindowNumber target) {
             defer([process = p.get(), ae] { process->events().runGlobalMonitors(ae); });
 
     if (moxen) {
+        if (w->kind == WindowKind::moxen && isDown(type))
+            m_contentGrab = w->number;
         // Moxen's own window: its local monitors first, then the window itself.
         const WindowState ws = *w;
         DeliveredEvent recorded = e;
@@ -406,15 +414,59 @@ void World::deliverToMoxen(MoxenProcess* moxen, const WindowState& w, AppEvent a
                 chooseMenuItem(w.menu, index);
         }
         break;
-    case WindowKind::moxen:
-        if ((type == AppEventType::leftMouseDown || type == AppEventType::rightMouseDown))
-            if (auto* window = moxen->windowFactory().windowWithNumber(w.number);
-                window && window->canBecomeKey())
-                window->becomeKey();
+    case WindowKind::moxen: {
+        auto* window = moxen->windowFactory().windowWithNumber(w.number);
+        if (!window)
+            break;
+        if ((type == AppEventType::leftMouseDown || type == AppEventType::rightMouseDown) &&
+            window->canBecomeKey())
+            window->becomeKey();
+        // The close button belongs to the window's frame, not to its content: its release closes the
+        // window as the user's click would, the window's close handler first.
+        const QPointF local(passed->location.x - w.frame.x, passed->location.y - w.frame.y);
+        if (window->closeButtonFrame() && window->closeButtonFrame()->contains(local)) {
+            if (type == AppEventType::leftMouseUp)
+                window->close();
+            break;
+        }
+        if (m_contentInput)
+            m_contentInput->pointer(*moxen, w.number, w.frame, platform::MouseEventType(int(type)),
+                                    passed->location, pressedMouseButtons(), passed->modifierFlags);
         break;
+    }
     default:
         break;
     }
+}
+
+// Moves reach the content of the window of Moxen's under the pointer (or the one holding the press),
+// and once more the one the pointer has just left, so that the content sees it go.
+void World::movePointerInContentLocked(const DeliveredEvent& e) {
+    WindowNumber over = 0;
+    if (const auto w = windowLocked(e.window); w && w->kind == WindowKind::moxen)
+        over = w->number;
+    const WindowNumber to = m_contentGrab != 0 && windowLocked(m_contentGrab) ? m_contentGrab : over;
+    if (m_contentHover != 0 && m_contentHover != to)
+        pointerToContentLocked(m_contentHover, e);
+    if (to != 0)
+        pointerToContentLocked(to, e);
+    m_contentHover = to;
+}
+
+void World::pointerToContentLocked(WindowNumber number, const DeliveredEvent& e) {
+    const auto w = windowLocked(number);
+    if (!w || w->kind != WindowKind::moxen)
+        return;
+    const auto* app = m_state->app(w->owner);
+    MoxenProcess* moxen = app ? app->moxen : nullptr;
+    if (!moxen)
+        return;
+    const quint32 buttons = m_state->pressedButtons;
+    const auto type = buttons != 0 ? MouseEventType::leftMouseDragged : MouseEventType::mouseMoved;
+    defer([this, moxen, number, frame = w->frame, type, at = e.location, buttons, flags = e.flags] {
+        if (m_contentInput && moxen->isRunning())
+            m_contentInput->pointer(*moxen, number, frame, type, at, buttons, flags);
+    });
 }
 
 void World::updateHoverLocked(ServerPoint to) {
@@ -532,11 +584,13 @@ void World::deliverKeyToMoxen(MoxenProcess* moxen, DeliveredEvent e) {
     }
     if (!passed)
         return;
+    // Key equivalents of the main menu first; every other key goes to the key window's content.
     const auto menu = moxen->application().mainMenu();
-    if (!menu || (passed->modifierFlags & platform::eventflags::command) == 0)
-        return;
-    if (const auto* item =
-            keyEquivalentItem(*menu, passed->modifierFlags, passed->charactersIgnoringModifiers)) {
+    const auto* item =
+        menu && (passed->modifierFlags & platform::eventflags::command) != 0
+            ? keyEquivalentItem(*menu, passed->modifierFlags, passed->charactersIgnoringModifiers)
+            : nullptr;
+    if (item) {
         const platform::MenuItem chosen = *item; // the action may replace the menu
         moxen->application().withCurrentEvent(*passed, [&] {
             if (chosen.action)
@@ -544,7 +598,10 @@ void World::deliverKeyToMoxen(MoxenProcess* moxen, DeliveredEvent e) {
             else if (!chosen.firstResponderAction.isEmpty())
                 emit moxen->responderAction(chosen.firstResponderAction);
         });
+        return;
     }
+    if (m_contentInput && e.window != 0)
+        m_contentInput->key(*moxen, e.window, *passed);
 }
 
 // --- Hot keys -------------------------------------------------------------------------------------

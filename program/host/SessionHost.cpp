@@ -1,9 +1,9 @@
 #include "program/host/SessionHost.h"
 
 #include "app/AppModel.h"
-#include "program/session/Session.h"
 #include "core/PreferencesJson.h"
 #include "discovery/StatusEntry.h"
+#include "program/session/Session.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -29,6 +29,13 @@ bool SessionHost::quit() {
     if (!isRunning())
         return false;
     m_session->quit();
+    return true;
+}
+
+bool SessionHost::kill() {
+    if (!isRunning())
+        return false;
+    m_session->kill();
     return true;
 }
 

@@ -21,6 +21,7 @@ public:
 
     bool launch(const QStringList& arguments) override;
     bool quit() override;
+    bool kill() override;
     bool isRunning() const override;
     QObject* model() const override;
     // The preferences as their file holds them; entries as id, name, group and window.

@@ -49,6 +49,11 @@ void Session::quit() {
         m_process->platform().application->terminate();
 }
 
+void Session::kill() {
+    if (m_process && m_process->isRunning())
+        m_process->kill();
+}
+
 void Session::processTerminated(sim::MoxenProcess* process) {
     if (process != m_process || !m_delegate)
         return;

@@ -36,6 +36,8 @@ public:
 
     // The normal quit path, as the quit command takes it: the delegate is asked and the model prepares.
     void quit();
+    // The process ends at once, without the delegate or the model hearing of it.
+    void kill();
 
 signals:
     void terminated();

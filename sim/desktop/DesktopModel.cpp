@@ -1,8 +1,10 @@
 #include "sim/desktop/DesktopModel.h"
 
 #include "sim/MoxenProcess.h"
+#include "sim/SimWindows.h"
 #include "sim/World.h"
 #include "sim/desktop/RowListModel.h"
+#include "sim/desktop/WindowContentHost.h"
 #include "sim/script/MoxenHost.h"
 
 #include <QMetaProperty>
@@ -86,15 +88,17 @@ const QString statusFallbackNoMoxen = QStringLiteral("Moxen 未运行");
 
 } // namespace
 
-DesktopModel::DesktopModel(World& world, MoxenHost* host, QObject* parent)
+DesktopModel::DesktopModel(World& world, MoxenHost* host, WindowContentHost* contents, QObject* parent)
     : QObject(parent)
     , m_world(world)
     , m_host(host)
+    , m_ownContents(contents ? nullptr : std::make_unique<WindowContentHost>(world))
+    , m_contents(contents ? contents : m_ownContents.get())
     , m_items(new RowListModel(
           {"key", "frame", "shape", "color", "text", "moxen", "onscreen", "fixed", "name", "dragged"}, this))
     , m_menus(new RowListModel({"key", "frame", "kind", "titles", "ownerName", "moxen", "stack"}, this))
-    , m_windows(
-          new RowListModel({"key", "frame", "title", "panel", "source", "contentModel", "stack"}, this)) {
+    , m_windows(new RowListModel(
+          {"key", "frame", "title", "panel", "number", "closable", "titleHidden", "stack"}, this)) {
     connect(&m_world, &World::changed, this, &DesktopModel::rebuild);
     rebuild();
 }
@@ -229,8 +233,9 @@ void DesktopModel::rebuildMenusAndWindows() {
         row.insert(QStringLiteral("frame"), frame);
         row.insert(QStringLiteral("title"), title);
         row.insert(QStringLiteral("panel"), false);
-        row.insert(QStringLiteral("source"), QUrl());
-        row.insert(QStringLiteral("contentModel"), QVariant::fromValue<QObject*>(nullptr));
+        row.insert(QStringLiteral("number"), int(number));
+        row.insert(QStringLiteral("closable"), false);
+        row.insert(QStringLiteral("titleHidden"), false);
         row.insert(QStringLiteral("stack"), z.value(number));
         return row;
     };
@@ -248,8 +253,10 @@ void DesktopModel::rebuildMenusAndWindows() {
                 QVariantMap row = windowRow(window.number, platform::toServer(window.frame, first).toQRectF(),
                                             window.title);
                 row.insert(QStringLiteral("panel"), window.isPanel);
-                row.insert(QStringLiteral("source"), window.content.source);
-                row.insert(QStringLiteral("contentModel"), QVariant::fromValue(window.content.model));
+                if (const SimWindow* simWindow = process->windowFactory().windowWithNumber(window.number)) {
+                    row.insert(QStringLiteral("closable"), simWindow->closeButtonFrame().has_value());
+                    row.insert(QStringLiteral("titleHidden"), simWindow->titleHidden());
+                }
                 windowRows.append(row);
             }
         }

@@ -2,6 +2,7 @@
 
 #include "sim/SimTypes.h"
 #include "sim/desktop/RowListModel.h"
+#include "sim/desktop/WindowContentHost.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -10,6 +11,7 @@
 #include <QRectF>
 #include <QVariantList>
 #include <QVariantMap>
+#include <memory>
 
 namespace moxen::sim {
 
@@ -48,12 +50,16 @@ class DesktopModel : public QObject {
     Q_PROPERTY(bool moxenRunning READ moxenRunning NOTIFY systemChanged)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusLineChanged)
     Q_PROPERTY(bool statusLineFromModel READ statusLineFromModel NOTIFY statusLineChanged)
+    Q_PROPERTY(moxen::sim::WindowContentHost* contents READ contents CONSTANT)
 
 public:
-    explicit DesktopModel(World& world, MoxenHost* host = nullptr, QObject* parent = nullptr);
+    // contents: where the content of Moxen's windows lives; without one the desktop makes its own.
+    explicit DesktopModel(World& world, MoxenHost* host = nullptr, WindowContentHost* contents = nullptr,
+                          QObject* parent = nullptr);
     ~DesktopModel() override;
 
     World& world() const { return m_world; }
+    WindowContentHost* contents() const { return m_contents; }
 
     // The applications the side strip can launch again after they quit (a world file's applications).
     void setCatalogue(const QList<ApplicationSpec>& applications);
@@ -134,6 +140,8 @@ private:
 
     World& m_world;
     MoxenHost* m_host;
+    std::unique_ptr<WindowContentHost> m_ownContents;
+    WindowContentHost* m_contents;
     QList<ApplicationSpec> m_catalogue;
     std::optional<ApplicationSpec> m_competitor;
     std::optional<QList<ScreenSpec>> m_externalScreen; // the screens before the external one came

@@ -3,6 +3,7 @@
 #include "sim/World.h"
 #include "sim/desktop/DesktopModel.h"
 #include "sim/desktop/Keyboard.h"
+#include "sim/desktop/WindowContentHost.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -56,22 +57,24 @@ void DesktopSurface::watchWindow(QQuickWindow* window) {
 }
 
 bool DesktopSurface::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_window && m_desktop) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-            handleMouse(event);
-            break;
-        case QEvent::KeyPress:
-            handleKey(event);
-            break;
-        default:
-            break;
-        }
+    // What the world hands to Moxen's windows comes back through here on its way to their content.
+    if (watched != m_window || !m_desktop || (m_desktop->contents() && m_desktop->contents()->isDelivering()))
+        return QQuickItem::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // A press the world takes is the world's: Moxen's windows get it from there, or not at all.
+        return handleMouse(event);
+    case QEvent::MouseMove:
+        handleMouse(event);
+        return false; // the view's own hover highlights follow the real pointer too
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return handleKey(event);
+    default:
+        return QQuickItem::eventFilter(watched, event);
     }
-    return QQuickItem::eventFilter(watched, event);
 }
 
 bool DesktopSurface::handleMouse(QEvent* event) {
@@ -117,14 +120,15 @@ bool DesktopSurface::handleMouse(QEvent* event) {
     }
 }
 
-void DesktopSurface::handleKey(QEvent* event) {
+bool DesktopSurface::handleKey(QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->isAutoRepeat())
-        return;
     const auto mac = macKey(key->key(), key->text());
     if (!mac)
-        return;
-    m_desktop->world().userKey(mac->keyCode, macModifierFlags(key->modifiers()), mac->characters);
+        return false;
+    // The simulated Mac's key press is down and up at once; the real release has nothing left to do.
+    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
+        m_desktop->world().userKey(mac->keyCode, macModifierFlags(key->modifiers()), mac->characters);
+    return true;
 }
 
 } // namespace moxen::sim

@@ -4,6 +4,8 @@
 #include "sim/desktop/DesktopSurface.h"
 #include "sim/desktop/GlyphItem.h"
 #include "sim/desktop/RowListModel.h"
+#include "sim/desktop/WindowContentHost.h"
+#include "sim/desktop/WindowContentSlot.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -16,6 +18,9 @@ void DesktopWindow::registerTypes() {
     static const bool registered = [] {
         qmlRegisterType<DesktopSurface>("Moxen.Desktop", 1, 0, "DesktopSurface");
         qmlRegisterType<GlyphItem>("Moxen.Desktop", 1, 0, "GlyphItem");
+        qmlRegisterType<WindowContentSlot>("Moxen.Desktop", 1, 0, "WindowContentSlot");
+        qmlRegisterUncreatableType<WindowContentHost>("Moxen.Desktop", 1, 0, "WindowContentHost",
+                                                      QStringLiteral("made by the program"));
         qmlRegisterUncreatableType<DesktopModel>("Moxen.Desktop", 1, 0, "DesktopModel",
                                                  QStringLiteral("made by the program"));
         qmlRegisterUncreatableType<RowListModel>("Moxen.Desktop", 1, 0, "RowListModel",
@@ -26,7 +31,8 @@ void DesktopWindow::registerTypes() {
 }
 
 DesktopWindow::DesktopWindow(DesktopModel& desktop)
-    : m_view(std::make_unique<QQuickView>()) {
+    // One engine with the windows' content, which the view borrows into its drawing of each window.
+    : m_view(std::make_unique<QQuickView>(&desktop.contents()->engine(), nullptr)) {
     registerTypes();
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->setTitle(QStringLiteral("Moxen · 模拟 Mac 桌面"));

@@ -53,7 +53,75 @@ const QHash<int, int>& keyCodes() {
     return codes;
 }
 
+// Characters typed with shift held, by the character the same key types without it.
+const QHash<QChar, QChar>& shifted() {
+    static const QHash<QChar, QChar> table = [] {
+        QHash<QChar, QChar> t;
+        const QString with = QStringLiteral("!@#$%^&*()_+{}|:\"<>?~");
+        const QString without = QStringLiteral("1234567890-=[]\\;',./`");
+        for (qsizetype i = 0; i < with.size(); ++i)
+            t.insert(with.at(i), without.at(i));
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
+
+Qt::KeyboardModifiers qtModifiers(quint64 macFlags) {
+    Qt::KeyboardModifiers modifiers;
+    if (macFlags & platform::eventflags::command)
+        modifiers |= Qt::ControlModifier;
+    if (macFlags & platform::eventflags::control)
+        modifiers |= Qt::MetaModifier;
+    if (macFlags & platform::eventflags::option)
+        modifiers |= Qt::AltModifier;
+    if (macFlags & platform::eventflags::shift)
+        modifiers |= Qt::ShiftModifier;
+    return modifiers;
+}
+
+int qtKey(int macKeyCode) {
+    static const QHash<int, int> reverse = [] {
+        QHash<int, int> r;
+        for (auto it = keyCodes().cbegin(); it != keyCodes().cend(); ++it)
+            if (it.key() != Qt::Key_Enter)
+                r.insert(it.value(), it.key());
+        r.insert(76, Qt::Key_Enter);
+        return r;
+    }();
+    return reverse.value(macKeyCode, Qt::Key_unknown);
+}
+
+std::optional<MacKey> macKeyTyping(QChar character, bool* shift) {
+    *shift = false;
+    QChar base = character;
+    if (character.isUpper() && character.unicode() < 128) {
+        *shift = true;
+        base = character.toLower();
+    } else if (const auto it = shifted().constFind(character); it != shifted().constEnd()) {
+        *shift = true;
+        base = it.value();
+    }
+    int key = 0;
+    if (base == QLatin1Char('\n'))
+        key = Qt::Key_Return;
+    else if (base == QLatin1Char('\t'))
+        key = Qt::Key_Tab;
+    else if (base.unicode() >= 'a' && base.unicode() <= 'z')
+        key = Qt::Key_A + (base.unicode() - 'a');
+    else if (base.unicode() >= 32 && base.unicode() < 127)
+        key = base.unicode(); // Qt's keys for printable ASCII are the characters themselves
+    const auto it = keyCodes().constFind(key);
+    if (key == 0 || it == keyCodes().constEnd()) {
+        *shift = false;
+        return std::nullopt;
+    }
+    MacKey mac;
+    mac.keyCode = it.value();
+    mac.characters = base == QLatin1Char('\n') ? QStringLiteral("\r") : QString(character);
+    return mac;
+}
 
 std::optional<MacKey> macKey(int qtKey, const QString& text) {
     const auto it = keyCodes().constFind(qtKey);

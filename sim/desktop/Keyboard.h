@@ -20,4 +20,12 @@ struct MacKey {
 };
 std::optional<MacKey> macKey(int qtKey, const QString& text);
 
+// Back the other way, for the interface content of Moxen's windows: the toolkit's modifiers and key
+// for a Mac key press (Qt::Key_unknown for a key code the table does not know).
+Qt::KeyboardModifiers qtModifiers(quint64 macFlags);
+int qtKey(int macKeyCode);
+// The key that types character on the ANSI layout, with shift when it needs it; nothing for
+// characters no key types (they arrive as text, as an input method delivers them).
+std::optional<MacKey> macKeyTyping(QChar character, bool* shift);
+
 } // namespace moxen::sim

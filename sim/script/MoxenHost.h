@@ -21,6 +21,9 @@ public:
     // Asks the running Moxen to quit by its normal path; it terminates later, as the clock runs.
     // False when none runs.
     virtual bool quit() = 0;
+    // Ends the running Moxen at once, without letting it prepare (a crash, a forced quit). False when
+    // none runs.
+    virtual bool kill() = 0;
     virtual bool isRunning() const = 0;
     // The central model, read generically through its properties; null while none exists.
     virtual QObject* model() const = 0;

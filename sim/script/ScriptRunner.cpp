@@ -1,10 +1,14 @@
 #include "sim/script/ScriptRunner.h"
 
 #include "platform/VirtualScheduler.h"
+#include "sim/MoxenProcess.h"
+#include "sim/SimWindows.h"
 #include "sim/World.h"
 #include "sim/WorldFile.h"
 #include "sim/desktop/DesktopModel.h"
 #include "sim/desktop/DesktopWindow.h"
+#include "sim/desktop/Keyboard.h"
+#include "sim/desktop/WindowContentHost.h"
 #include "sim/script/ItemNames.h"
 #include "sim/script/MoxenHost.h"
 #include "sim/script/Snapshot.h"
@@ -132,7 +136,8 @@ QString fileNameFor(int number, const QString& name) {
 ScriptRunner::ScriptRunner(World& world, platform::VirtualScheduler& clock, MoxenHost& host)
     : m_world(world)
     , m_clock(clock)
-    , m_host(host) {}
+    , m_host(host)
+    , m_contents(std::make_unique<WindowContentHost>(world)) {}
 
 ScriptRunner::~ScriptRunner() = default;
 
@@ -312,12 +317,54 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
             m_world.dismissAllMenus();
         else
             why = QStringLiteral("没有打开的菜单");
+    } else if (verb == QLatin1String("clickUI")) {
+        const auto at = elementCentre(a, QStringLiteral("name"), &why);
+        ok = at.has_value();
+        if (ok)
+            clickAt(*at);
+    } else if (verb == QLatin1String("dragUI")) {
+        const auto from = elementCentre(a, QStringLiteral("from"), &why);
+        const auto to = from ? elementCentre(a, QStringLiteral("to"), &why) : std::nullopt;
+        ok = from && to;
+        if (ok) {
+            // Held and moved in steps, as a hand does, so that the content sees a drag begin.
+            constexpr int steps = 8;
+            m_world.userMouseMove(*from);
+            m_world.userMouseDown(*from);
+            for (int i = 1; i <= steps; ++i)
+                m_world.userMouseMove(
+                    {from->x + (to->x - from->x) * i / steps, from->y + (to->y - from->y) * i / steps});
+            m_world.userMouseUp(*to);
+        }
+    } else if (verb == QLatin1String("typeText")) {
+        const QJsonValue text = a.value(QStringLiteral("text"));
+        ok = text.isString() && typeText(text.toString(), &why);
+        if (!text.isString())
+            why = QStringLiteral("缺少文字 \"text\"");
+    } else if (verb == QLatin1String("closeWindow")) {
+        ok = closeWindow(a.value(QStringLiteral("title")).toString(), &why);
+    } else if (verb == QLatin1String("kill")) {
+        ok = m_host.kill();
+        if (!ok)
+            why = QStringLiteral("Moxen 没有在运行");
+    } else if (verb == QLatin1String("wake")) {
+        m_world.simulateWake();
+    } else if (verb == QLatin1String("changeScreens")) {
+        ok = false;
+        if (!a.value(QStringLiteral("screens")).isArray())
+            why = QStringLiteral("缺少屏幕列表 \"screens\"（与世界文件里的写法相同）");
+        else if (const auto description =
+                     describe({{QStringLiteral("screens"), a.value(QStringLiteral("screens"))}},
+                              QStringLiteral("screens"), &why)) {
+            m_world.setScreens(description->screens);
+            ok = true;
+        }
     } else if (verb == QLatin1String("snapshot")) {
         const QString name = a.value(QStringLiteral("name")).toString(QStringLiteral("snapshot"));
         m_clock.runUntilIdle();
         ++m_snapshots;
         if (m_sink)
-            m_sink(makeSnapshot(name, m_world, m_host));
+            m_sink(makeSnapshot(name, m_world, m_host, m_contents.get()));
         ok = m_screenshotFolder.isEmpty() || screenshot(name, &why);
     } else {
         ok = false;
@@ -399,6 +446,83 @@ bool ScriptRunner::setFault(const QJsonObject& a, QString* why) {
     return true;
 }
 
+void ScriptRunner::clickAt(ServerPoint at) {
+    m_world.userMouseMove(at);
+    m_world.userMouseDown(at);
+    m_world.userMouseUp(at);
+}
+
+std::optional<ServerPoint> ScriptRunner::elementCentre(const QJsonObject& a, const QString& key,
+                                                       QString* why) {
+    const QString name = a.value(key).toString();
+    const QString title = a.value(QStringLiteral("window")).toString();
+    if (name.isEmpty()) {
+        *why = QStringLiteral("缺少元素名 %1").arg(quoted(key));
+        return std::nullopt;
+    }
+    bool windowSeen = false;
+    for (const auto& window : m_contents->visibleWindows()) {
+        if (!title.isEmpty() && window.title != title)
+            continue;
+        windowSeen = true;
+        for (const auto& element : window.elements)
+            if (element.name == name)
+                return ServerPoint{element.frame.center().x(), element.frame.center().y()};
+    }
+    if (!title.isEmpty() && !windowSeen)
+        *why = QStringLiteral("Moxen 没有标题为 %1 的可见窗口").arg(quoted(title));
+    else if (!title.isEmpty())
+        *why = QStringLiteral("窗口 %1 里没有名为 %2 的元素").arg(quoted(title), quoted(name));
+    else
+        *why = QStringLiteral("Moxen 的可见窗口里没有名为 %1 的元素").arg(quoted(name));
+    return std::nullopt;
+}
+
+bool ScriptRunner::typeText(const QString& text, QString* why) {
+    bool focused = false;
+    for (const auto& window : m_contents->visibleWindows())
+        for (const auto& element : window.elements)
+            focused = focused || (element.kind == UiElement::Kind::field && element.focused);
+    const auto moxen = m_world.moxenProcesses();
+    const auto front = m_world.frontmostApplication();
+    if (!focused || moxen.isEmpty() || !front || *front != moxen.first()->pid()) {
+        *why = focused ? QStringLiteral("Moxen 不是最前面的应用，按键不会到它的窗口")
+                       : QStringLiteral("Moxen 的窗口里没有获得焦点的输入框");
+        return false;
+    }
+    for (const QChar c : text) {
+        bool shift = false;
+        if (const auto key = macKeyTyping(c, &shift))
+            m_world.userKey(key->keyCode, shift ? platform::eventflags::shift : 0, key->characters);
+        else // no key types it: it arrives as text, as an input method hands it over
+            m_world.userKey(-1, 0, QString(c));
+    }
+    return true;
+}
+
+bool ScriptRunner::closeWindow(const QString& title, QString* why) {
+    if (title.isEmpty()) {
+        *why = QStringLiteral("缺少窗口标题 \"title\"");
+        return false;
+    }
+    for (const auto& window : m_contents->visibleWindows()) {
+        if (window.title != title)
+            continue;
+        for (MoxenProcess* process : m_world.moxenProcesses())
+            if (const SimWindow* simWindow = process->windowFactory().windowWithNumber(window.number)) {
+                const auto button = simWindow->closeButtonFrame();
+                if (!button) {
+                    *why = QStringLiteral("窗口 %1 没有关闭按钮").arg(quoted(title));
+                    return false;
+                }
+                clickAt({window.frame.x + button->center().x(), window.frame.y + button->center().y()});
+                return true;
+            }
+    }
+    *why = QStringLiteral("Moxen 没有标题为 %1 的可见窗口").arg(quoted(title));
+    return false;
+}
+
 bool ScriptRunner::launch(const QStringList& arguments, QString* why) {
     if (m_host.isRunning()) {
         *why = QStringLiteral("Moxen 已在运行");
@@ -435,7 +559,7 @@ bool ScriptRunner::screenshot(const QString& name, QString* why) {
         return false;
     }
     if (!m_desktopWindow) {
-        m_desktop = std::make_unique<DesktopModel>(m_world, &m_host);
+        m_desktop = std::make_unique<DesktopModel>(m_world, &m_host, m_contents.get());
         m_desktop->setCatalogue(m_catalogue);
         m_desktop->setCompetitor(m_competitor);
         m_desktopWindow = std::make_unique<DesktopWindow>(*m_desktop);

@@ -19,7 +19,9 @@ namespace moxen::sim {
 class DesktopModel;
 class DesktopWindow;
 class MoxenHost;
+class WindowContentHost;
 class World;
+struct UiElement;
 
 // Runs a script's steps on a world, on the virtual clock: each step acts as the user or the system would
 // (through the world's typed calls and its event stream), then lets everything due at that moment run.
@@ -44,12 +46,20 @@ public:
     bool runStep(const ScriptStep& step, QString* error);
 
     int snapshotCount() const { return m_snapshots; }
+    // Where the content of Moxen's windows lives during the run.
+    WindowContentHost& contents() const { return *m_contents; }
 
 private:
     bool launch(const QStringList& arguments, QString* why);
     bool quit(QString* why);
     bool setFault(const QJsonObject& arguments, QString* why);
     bool screenshot(const QString& name, QString* why);
+    // Moxen's element called name (in the window of that title, when given), front window first.
+    std::optional<platform::ServerPoint> elementCentre(const QJsonObject& arguments, const QString& key,
+                                                       QString* why);
+    bool typeText(const QString& text, QString* why);
+    bool closeWindow(const QString& title, QString* why);
+    void clickAt(platform::ServerPoint at);
 
     World& m_world;
     platform::VirtualScheduler& m_clock;
@@ -58,6 +68,7 @@ private:
     std::optional<ApplicationSpec> m_competitor;
     std::function<void(const QJsonObject&)> m_sink;
     QString m_screenshotFolder;
+    std::unique_ptr<WindowContentHost> m_contents;
     std::unique_ptr<DesktopModel> m_desktop;
     std::unique_ptr<DesktopWindow> m_desktopWindow;
     QStringList m_lastArguments;

@@ -1,6 +1,7 @@
 #include "sim/script/Snapshot.h"
 
 #include "sim/World.h"
+#include "sim/desktop/WindowContentHost.h"
 #include "sim/script/ItemNames.h"
 #include "sim/script/MoxenHost.h"
 
@@ -89,7 +90,42 @@ QJsonObject modelToJson(const QObject& model, const MoxenHost& host) {
     return out;
 }
 
-QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHost& host) {
+QJsonArray uiToJson(WindowContentHost& contents) {
+    QJsonArray windows;
+    for (const auto& window : contents.visibleWindows()) {
+        QJsonArray elements;
+        for (const auto& element : window.elements) {
+            QJsonObject e{
+                {QStringLiteral("kind"), kindName(element.kind)},
+                {QStringLiteral("name"), element.name},
+                {QStringLiteral("enabled"), element.enabled},
+                {QStringLiteral("frame"),
+                 rectJson(platform::ServerRect{element.frame.x(), element.frame.y(), element.frame.width(),
+                                               element.frame.height()})},
+            };
+            if (element.checked)
+                e.insert(QStringLiteral("checked"), *element.checked);
+            if (element.value)
+                e.insert(QStringLiteral("value"), *element.value);
+            if (element.kind == UiElement::Kind::picker)
+                e.insert(QStringLiteral("choices"), QJsonArray::fromStringList(element.choices));
+            if (element.kind == UiElement::Kind::field)
+                e.insert(QStringLiteral("focused"), element.focused);
+            elements.append(e);
+        }
+        windows.append(QJsonObject{
+            {QStringLiteral("window"), window.title},
+            {QStringLiteral("number"), qint64(window.number)},
+            {QStringLiteral("frame"), rectJson(window.frame)},
+            {QStringLiteral("key"), window.key},
+            {QStringLiteral("elements"), elements},
+        });
+    }
+    return windows;
+}
+
+QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHost& host,
+                         WindowContentHost* contents) {
     QJsonObject snapshot;
     snapshot.insert(QStringLiteral("name"), name);
     snapshot.insert(QStringLiteral("time"), std::chrono::duration<double>(world.scheduler().now()).count());
@@ -126,6 +162,8 @@ QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHos
     }
     snapshot.insert(QStringLiteral("windows"), windows);
     snapshot.insert(QStringLiteral("preferences"), preferencesJson(world));
+    snapshot.insert(QStringLiteral("ui"),
+                    contents ? QJsonValue(uiToJson(*contents)) : QJsonValue(QJsonArray()));
     return snapshot;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -10,11 +11,17 @@ class QObject;
 namespace moxen::sim {
 
 class MoxenHost;
+class WindowContentHost;
 class World;
 
 // What a script's snapshot records: the menu bar as the world shows it, the open windows and menus,
-// Moxen's model (every observable property) and its preference file.
-QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHost& host);
+// Moxen's model (every observable property), its preference file, and the elements of Moxen's visible
+// windows (from contents, when given).
+QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHost& host,
+                         WindowContentHost* contents = nullptr);
+
+// Moxen's visible windows, front to back, each with its visible elements in reading order.
+QJsonArray uiToJson(WindowContentHost& contents);
 
 // Every property the model's class declares, by name. Values the host does not convert become their
 // plain JSON form (optional values: null or the value); values of an unknown type become null.

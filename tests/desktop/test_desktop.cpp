@@ -1,7 +1,9 @@
 // Protects the desktop view as a user drives it with the real mouse and keyboard: a ⌘-drag moves an item
 // in the world, a click opens an application's menu, keys reach the world as a Mac keyboard's, and the
 // side strip's and System Settings' switches change what Moxen sees.
+#include "app/AppDelegate.h"
 #include "app/AppModel.h"
+#include "platform/Windows.h"
 #include "program/host/SessionHost.h"
 #include "program/session/Session.h"
 #include "platform/VirtualScheduler.h"
@@ -9,6 +11,7 @@
 #include "sim/WorldFile.h"
 #include "sim/desktop/DesktopModel.h"
 #include "sim/desktop/DesktopWindow.h"
+#include "sim/desktop/WindowContentHost.h"
 #include "sim/script/ItemNames.h"
 
 #include <QQuickItem>
@@ -37,6 +40,7 @@ private slots:
     void keysArriveAsAMacKeyboardsKeys();
     void sideStripPermissionSwitchReachesMoxenWithinOnePollingTick();
     void grantingInSystemSettingsReachesMoxen();
+    void realInputReachesTheContentOfMoxensWindowOnce();
 
 private:
     // The window point over a point of the world (window-server space).
@@ -226,6 +230,40 @@ void DesktopTest::grantingInSystemSettingsReachesMoxen() {
     QVERIFY(m_world->permission(sim::Permission::accessibility));
     m_clock->advance(3s);
     QVERIFY(model->trusted());
+}
+
+void DesktopTest::realInputReachesTheContentOfMoxensWindowOnce() {
+    // Given: the settings window open, with stand-in content bound to the model.
+    AppDelegate* delegate = m_host->session()->delegate();
+    delegate->showSettings();
+    delegate->settings()->setContent({QUrl(QStringLiteral("qrc:/probe/ProbeContent.qml")), m_host->model()});
+    settle();
+    auto centre = [this](const QString& name) {
+        for (const auto& window : m_desktop->contents()->visibleWindows())
+            for (const auto& element : window.elements)
+                if (element.name == name)
+                    return windowPoint(element.frame.center());
+        qFatal("no element %s", qPrintable(name));
+    };
+    auto fieldText = [this] {
+        for (const auto& window : m_desktop->contents()->visibleWindows())
+            for (const auto& element : window.elements)
+                if (element.kind == sim::UiElement::Kind::field)
+                    return element.value.value_or(QString());
+        return QString();
+    };
+
+    // When: the real mouse clicks the switch, then the field, and the real keyboard types.
+    click(centre(QStringLiteral("暂停管理")));
+    const bool paused = m_host->session()->model()->paused();
+    click(centre(QStringLiteral("搜索项目")));
+    for (const Qt::Key key : {Qt::Key_M, Qt::Key_O, Qt::Key_S, Qt::Key_S})
+        QTest::keyClick(&m_window->view(), key);
+    settle();
+
+    // Then: the switch's handler ran through the world, and each key arrived once.
+    QVERIFY(paused);
+    QCOMPARE(fieldText(), QStringLiteral("moss"));
 }
 
 QTEST_MAIN(DesktopTest)

@@ -51,6 +51,7 @@ Item {
                     model: root.desktop.windows
                     delegate: MoxenWindowView {
                         origin: root.origin
+                        contents: root.desktop.contents
                     }
                 }
                 SystemSettingsView {

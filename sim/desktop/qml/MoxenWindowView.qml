@@ -1,6 +1,7 @@
 import QtQuick
+import Moxen.Desktop
 
-// One of Moxen's windows at its frame, hosting its real content. A panel is its content alone; a window
+// One of Moxen's windows at its frame, showing its live content. A panel is its content alone; a window
 // gets a frame and a title bar over its full-size content.
 Item {
     id: window
@@ -8,10 +9,12 @@ Item {
     required property rect frame
     required property string title
     required property bool panel
-    required property url source
-    required property var contentModel
+    required property int number
+    required property bool closable
+    required property bool titleHidden
     required property int stack
     property point origin: Qt.point(0, 0)
+    property WindowContentHost contents: null
 
     objectName: "window-" + key
     x: frame.x - origin.x
@@ -29,46 +32,40 @@ Item {
         border.color: Qt.rgba(0, 0, 0, 0.35)
     }
 
-    Loader {
-        id: content
+    WindowContentSlot {
         objectName: "windowContent"
         anchors.fill: parent
         clip: true
-        function reload() {
-            if (window.source.toString() === "")
-                content.source = ""
-            else
-                content.setSource(window.source, { "model": window.contentModel })
-        }
-        Component.onCompleted: reload()
+        host: window.contents
+        window: window.number
     }
-    onSourceChanged: content.reload()
-    onContentModelChanged: content.reload()
 
     Item {
         visible: !window.panel
         width: parent.width
         height: 28
+        // The buttons sit where the simulated Mac takes a click for them: the close button's frame is
+        // (12, 8, 12, 12) in the window.
         Row {
             x: 12
-            anchors.verticalCenter: parent.verticalCenter
+            y: 8
             spacing: 8
             Repeater {
                 model: ["#ff5f57", "#febc2e", "#28c840"]
                 Rectangle {
                     required property string modelData
+                    required property int index
                     width: 12
                     height: 12
                     radius: 6
-                    color: modelData
+                    color: index === 0 && !window.closable ? "#c8c8c8" : modelData
                     border.color: Qt.rgba(0, 0, 0, 0.15)
                 }
             }
         }
-        // The settings window hides its title over its own content.
         Text {
             anchors.centerIn: parent
-            visible: window.source.toString() === ""
+            visible: !window.titleHidden
             text: window.title
             textFormat: Text.PlainText
             font.pixelSize: 13

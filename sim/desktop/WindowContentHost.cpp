@@ -1,0 +1,281 @@
+#include "sim/desktop/WindowContentHost.h"
+
+#include "sim/MoxenProcess.h"
+#include "sim/SimWindows.h"
+#include "sim/World.h"
+#include "sim/desktop/Keyboard.h"
+#include "sim/desktop/WindowContentSlot.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <set>
+
+namespace moxen::sim {
+
+namespace {
+
+using platform::MouseEventType;
+
+Qt::MouseButtons qtButtons(quint32 pressed) {
+    Qt::MouseButtons buttons;
+    if (pressed & 1u)
+        buttons |= Qt::LeftButton;
+    if (pressed & 2u)
+        buttons |= Qt::RightButton;
+    return buttons;
+}
+
+// Layouts, positioners and views place their children when the scene is polished before a frame; a
+// window that is never shown has no frames, and a desktop on the virtual clock draws only for pictures,
+// so the content is polished before anyone reads or touches it.
+void polishTree(QQuickItem* item) {
+    const auto children = item->childItems();
+    for (QQuickItem* child : children)
+        polishTree(child);
+    item->ensurePolished();
+}
+
+void polish(QQuickItem* content) {
+    for (int pass = 0; pass < 3; ++pass) {
+        polishTree(content);
+        for (QQuickItem* popup : popupsOf(content))
+            polishTree(popup);
+    }
+}
+
+} // namespace
+
+WindowContentHost::WindowContentHost(World& world, QObject* parent)
+    : QObject(parent)
+    , m_world(world) {
+    m_world.setContentInput(this);
+    connect(&m_world, &World::changed, this, &WindowContentHost::sync);
+    sync();
+}
+
+WindowContentHost::~WindowContentHost() {
+    if (m_world.contentInput() == this)
+        m_world.setContentInput(nullptr);
+    for (auto& [number, entry] : m_entries)
+        discard(entry);
+}
+
+QQuickItem* WindowContentHost::content(WindowNumber window) const {
+    const auto it = m_entries.find(window);
+    return it == m_entries.end() ? nullptr : it->second.item.data();
+}
+
+QString WindowContentHost::errors(WindowNumber window) const {
+    const auto it = m_entries.find(window);
+    return it == m_entries.end() ? QString() : it->second.errors;
+}
+
+void WindowContentHost::sync() {
+    std::set<WindowNumber> seen;
+    for (MoxenProcess* process : m_world.moxenProcesses()) {
+        for (const auto& window : process->windows()) {
+            if (window.content.source.isEmpty() || !window.content.model)
+                continue;
+            seen.insert(window.number);
+            Entry& entry = m_entries[window.number];
+            const QSizeF size(window.frame.width, window.frame.height);
+            const bool same = entry.process == process && entry.source == window.content.source &&
+                              entry.model == window.content.model;
+            if (!same) {
+                discard(entry);
+                entry.process = process;
+                entry.source = window.content.source;
+                entry.model = window.content.model;
+                make(window.number, entry, size);
+            } else if (entry.item && !entry.slot) {
+                entry.backing->resize(size.toSize());
+                entry.item->setSize(size);
+            }
+        }
+    }
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (seen.count(it->first)) {
+            ++it;
+            continue;
+        }
+        const WindowNumber number = it->first;
+        discard(it->second);
+        it = m_entries.erase(it);
+        emit contentChanged(number);
+    }
+}
+
+void WindowContentHost::make(WindowNumber number, Entry& entry, const QSizeF& size) {
+    QQmlComponent component(&m_engine, entry.source);
+    QObject* object = component.isReady()
+                          ? component.createWithInitialProperties(
+                                {{QStringLiteral("model"), QVariant::fromValue(entry.model.data())}})
+                          : nullptr;
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item) {
+        delete object;
+        entry.errors = component.isLoading()
+                           ? QStringLiteral("%1 loads asynchronously").arg(entry.source.toString())
+                           : component.errorString().trimmed();
+        qWarning("moxen: the content of window %u could not be made: %s", number, qPrintable(entry.errors));
+        emit contentChanged(number);
+        return;
+    }
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    entry.errors.clear();
+    if (!entry.backing)
+        entry.backing = std::make_unique<QQuickWindow>();
+    entry.backing->resize(size.toSize());
+    item->setParentItem(entry.backing->contentItem());
+    item->setSize(size);
+    entry.item = item;
+    emit contentChanged(number);
+}
+
+void WindowContentHost::discard(Entry& entry) {
+    QQuickItem* item = entry.item;
+    entry.item = nullptr;
+    entry.errors.clear();
+    if (!item)
+        return;
+    item->setVisible(false);
+    item->setParentItem(nullptr);
+    // Content may be thrown away from inside one of its own handlers (a click that ends the process).
+    if (m_delivering > 0)
+        item->deleteLater();
+    else
+        delete item;
+}
+
+void WindowContentHost::lend(WindowNumber window, WindowContentSlot* slot) {
+    const auto it = m_entries.find(window);
+    if (it == m_entries.end() || !it->second.item)
+        return;
+    Entry& entry = it->second;
+    entry.slot = slot;
+    entry.item->setParentItem(slot);
+    entry.item->setPosition({0, 0});
+    entry.item->setSize(slot->size());
+}
+
+void WindowContentHost::giveBack(WindowNumber window, WindowContentSlot* slot) {
+    const auto it = m_entries.find(window);
+    if (it == m_entries.end() || it->second.slot != slot)
+        return;
+    Entry& entry = it->second;
+    entry.slot = nullptr;
+    if (entry.item && entry.backing) {
+        entry.item->setParentItem(entry.backing->contentItem());
+        entry.item->setSize(entry.backing->size());
+    }
+}
+
+QList<WindowContentHost::Window> WindowContentHost::visibleWindows() {
+    QList<Window> out;
+    const auto processes = m_world.moxenProcesses();
+    for (const auto& server : m_world.windows()) {
+        if (server.kind != WindowKind::moxen || !server.onscreen)
+            continue;
+        Window window;
+        window.number = server.number;
+        window.frame = server.frame;
+        for (MoxenProcess* process : processes) {
+            if (process->pid() != server.owner)
+                continue;
+            if (const SimWindow* simWindow = process->windowFactory().windowWithNumber(server.number)) {
+                window.title = simWindow->title();
+                window.key = process->windowFactory().keyWindow() == simWindow;
+            }
+        }
+        if (QQuickItem* item = content(server.number)) {
+            polish(item);
+            window.elements = readUiElements(item);
+            for (auto& element : window.elements)
+                element.frame.translate(server.frame.x, server.frame.y);
+        }
+        out.append(window);
+    }
+    return out;
+}
+
+ulong WindowContentHost::nextTimestamp() {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(m_world.scheduler().now()).count();
+    m_timestamp = std::max(m_timestamp + 1, ulong(now));
+    return m_timestamp;
+}
+
+void WindowContentHost::send(QQuickWindow* window, QEvent* event) {
+    ++m_delivering;
+    QCoreApplication::sendEvent(window, event);
+    --m_delivering;
+}
+
+void WindowContentHost::pointer(MoxenProcess& process, WindowNumber number, platform::ServerRect frame,
+                                MouseEventType type, platform::ServerPoint at, quint32 buttons,
+                                quint64 modifiers) {
+    Q_UNUSED(process);
+    QQuickItem* item = content(number);
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window)
+        return;
+    polish(item);
+    QEvent::Type qtType = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::NoButton;
+    switch (type) {
+    case MouseEventType::leftMouseDown:
+        qtType = QEvent::MouseButtonPress;
+        button = Qt::LeftButton;
+        break;
+    case MouseEventType::leftMouseUp:
+        qtType = QEvent::MouseButtonRelease;
+        button = Qt::LeftButton;
+        break;
+    case MouseEventType::rightMouseDown:
+        qtType = QEvent::MouseButtonPress;
+        button = Qt::RightButton;
+        break;
+    case MouseEventType::rightMouseUp:
+        qtType = QEvent::MouseButtonRelease;
+        button = Qt::RightButton;
+        break;
+    case MouseEventType::mouseMoved:
+    case MouseEventType::leftMouseDragged:
+        break;
+    }
+    const QPointF scene = item->mapToScene(QPointF(at.x - frame.x, at.y - frame.y));
+    QMouseEvent event(qtType, scene, scene, window->mapToGlobal(scene), button, qtButtons(buttons),
+                      qtModifiers(modifiers));
+    event.setTimestamp(nextTimestamp());
+    send(window, &event);
+}
+
+void WindowContentHost::key(MoxenProcess& process, WindowNumber number, const platform::AppEvent& e) {
+    Q_UNUSED(process);
+    QQuickItem* item = content(number);
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window)
+        return;
+    polish(item);
+    const Qt::KeyboardModifiers modifiers = qtModifiers(e.modifierFlags);
+    // With ⌘ or control held a key types nothing; it is a command.
+    const bool command = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    int key = qtKey(e.keyCode);
+    const QString text = command ? QString() : e.charactersIgnoringModifiers;
+    if (key == Qt::Key_unknown && text.size() == 1 && text.at(0).isLetter() && text.at(0).unicode() < 128)
+        key = Qt::Key_A + (text.at(0).toUpper().unicode() - 'A');
+    QString typed = text;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        typed = QStringLiteral("\r");
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, typed);
+    press.setTimestamp(nextTimestamp());
+    send(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, typed);
+    release.setTimestamp(nextTimestamp());
+    send(window, &release);
+}
+
+} // namespace moxen::sim
