@@ -37,8 +37,6 @@ DesktopWindow::DesktopWindow(DesktopModel& desktop)
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->setTitle(QStringLiteral("Moxen · 模拟 Mac 桌面"));
     m_view->setColor(QColor(24, 24, 28));
-    // Moxen's windows host views of QML modules compiled into the program.
-    m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_view->setInitialProperties({{QStringLiteral("desktop"), QVariant::fromValue(&desktop)}});
     m_view->setSource(QUrl(QStringLiteral("qrc:/moxen/desktop/DesktopView.qml")));
     m_view->resize(naturalSize());

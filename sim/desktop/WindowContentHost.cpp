@@ -52,6 +52,8 @@ void polish(QQuickItem* content) {
 WindowContentHost::WindowContentHost(World& world, QObject* parent)
     : QObject(parent)
     , m_world(world) {
+    // Moxen's windows host views of QML modules compiled into the program.
+    m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_world.setContentInput(this);
     connect(&m_world, &World::changed, this, &WindowContentHost::sync);
     sync();
