@@ -234,7 +234,8 @@ void DesktopModel::rebuildMenusAndWindows() {
         row.insert(QStringLiteral("title"), title);
         row.insert(QStringLiteral("panel"), false);
         row.insert(QStringLiteral("number"), int(number));
-        row.insert(QStringLiteral("closable"), false);
+        // Other applications' windows show their close button; what it does there is not modelled.
+        row.insert(QStringLiteral("closable"), true);
         row.insert(QStringLiteral("titleHidden"), false);
         row.insert(QStringLiteral("stack"), z.value(number));
         return row;

@@ -193,6 +193,7 @@ QList<WindowContentHost::Window> WindowContentHost::visibleWindows() {
                 window.key = process->windowFactory().keyWindow() == simWindow;
             }
         }
+        window.error = errors(server.number);
         if (QQuickItem* item = content(server.number)) {
             polish(item);
             window.elements = readUiElements(item);
@@ -224,7 +225,9 @@ void WindowContentHost::pointer(MoxenProcess& process, WindowNumber number, plat
     QQuickWindow* window = item ? item->window() : nullptr;
     if (!window)
         return;
-    polish(item);
+    // Moves are many and only hover follows them; a press must land on the layout as it stands.
+    if (type != MouseEventType::mouseMoved && type != MouseEventType::leftMouseDragged)
+        polish(item);
     QEvent::Type qtType = QEvent::MouseMove;
     Qt::MouseButton button = Qt::NoButton;
     switch (type) {

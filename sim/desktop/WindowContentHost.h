@@ -45,6 +45,7 @@ public:
         platform::ServerRect frame;
         bool key = false;
         QList<UiElement> elements;
+        QString error; // why its content could not be made
     };
     // Front to back.
     QList<Window> visibleWindows();

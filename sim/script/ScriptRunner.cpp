@@ -322,6 +322,11 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         ok = at.has_value();
         if (ok)
             clickAt(*at);
+    } else if (verb == QLatin1String("hoverUI")) {
+        const auto at = elementCentre(a, QStringLiteral("name"), &why);
+        ok = at.has_value();
+        if (ok)
+            m_world.userMouseMove(*at);
     } else if (verb == QLatin1String("dragUI")) {
         const auto from = elementCentre(a, QStringLiteral("from"), &why);
         const auto to = from ? elementCentre(a, QStringLiteral("to"), &why) : std::nullopt;

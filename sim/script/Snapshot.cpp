@@ -113,13 +113,16 @@ QJsonArray uiToJson(WindowContentHost& contents) {
                 e.insert(QStringLiteral("focused"), element.focused);
             elements.append(e);
         }
-        windows.append(QJsonObject{
+        QJsonObject w{
             {QStringLiteral("window"), window.title},
             {QStringLiteral("number"), qint64(window.number)},
             {QStringLiteral("frame"), rectJson(window.frame)},
             {QStringLiteral("key"), window.key},
             {QStringLiteral("elements"), elements},
-        });
+        };
+        if (!window.error.isEmpty())
+            w.insert(QStringLiteral("error"), window.error);
+        windows.append(w);
     }
     return windows;
 }

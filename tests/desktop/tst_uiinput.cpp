@@ -52,6 +52,7 @@ private slots:
     void typeTextGoesIntoTheFocusedField();
     void pickerChoiceIsMadeInItsPopup();
     void dragUIMovesWhatIsHeld();
+    void pointerEntersAndLeavesTheContent();
     void closeWindowRunsTheCloseHandler();
     void killLeavesNoItemOfMoxens();
     void changeScreensReplacesTheScreens();
@@ -128,10 +129,10 @@ void UiInputTest::snapshotListsWhatTheWindowShows() {
     for (const QJsonValue& e : window.value(QStringLiteral("elements")).toArray())
         seen.append(e.toObject().value(QStringLiteral("kind")).toString() + QLatin1Char(':') +
                     e.toObject().value(QStringLiteral("name")).toString());
-    const QStringList expected = {QStringLiteral("text:通用设置"),  QStringLiteral("toggle:暂停管理"),
-                                  QStringLiteral("field:搜索项目"), QStringLiteral("picker:分组"),
-                                  QStringLiteral("button:不可用"),  QStringLiteral("picture:标志"),
-                                  QStringLiteral("text:终点"),      QStringLiteral("button:把手")};
+    const QStringList expected = {
+        QStringLiteral("text:通用设置"), QStringLiteral("toggle:暂停管理"), QStringLiteral("field:搜索项目"),
+        QStringLiteral("picker:分组"),   QStringLiteral("button:不可用"),   QStringLiteral("picture:标志"),
+        QStringLiteral("text:终点"),     QStringLiteral("text:指针不在"),   QStringLiteral("button:把手")};
     QCOMPARE(seen, expected);
 
     // States as the controls hold them; frames in window-server space, inside the window.
@@ -205,6 +206,18 @@ void UiInputTest::dragUIMovesWhatIsHeld() {
                  qAbs(handle.center().y() - target.center().y()) < 1,
              qPrintable(QStringLiteral("handle at %1,%2").arg(handle.center().x()).arg(handle.center().y())));
     QCOMPARE(m_world->pressedMouseButtons(), 0u);
+}
+
+void UiInputTest::pointerEntersAndLeavesTheContent() {
+    // When: the pointer rests on the marker, then leaves the window altogether.
+    QVERIFY2(step(R"({"do": "hoverUI", "name": "指针不在"})"), qPrintable(m_error));
+    const QJsonObject over = snapshot();
+    m_world->userMouseMove({5, 500});
+    const QJsonObject away = snapshot();
+
+    // Then: the content saw the pointer come and go.
+    QVERIFY(!elementNamed(over, QStringLiteral("指针在上")).isEmpty());
+    QVERIFY(!elementNamed(away, QStringLiteral("指针不在")).isEmpty());
 }
 
 void UiInputTest::closeWindowRunsTheCloseHandler() {

@@ -62,6 +62,20 @@ Item {
         text: "终点"
     }
     Rectangle {
+        x: 600
+        y: 400
+        width: 80
+        height: 30
+        color: hover.hovered ? "gold" : "silver"
+        HoverHandler {
+            id: hover
+        }
+        Text {
+            anchors.centerIn: parent
+            text: hover.hovered ? "指针在上" : "指针不在"
+        }
+    }
+    Rectangle {
         x: 400
         y: 100
         width: 40
