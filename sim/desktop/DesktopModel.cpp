@@ -487,6 +487,10 @@ bool DesktopModel::quitMoxen() {
     return m_host && m_host->quit();
 }
 
+bool DesktopModel::killMoxen() {
+    return m_host && m_host->kill();
+}
+
 void DesktopModel::setSettingsPaneGranted(bool granted) {
     const auto pane = m_world.systemSettingsPane();
     if (!pane)

@@ -114,6 +114,8 @@ public:
     Q_INVOKABLE void toggleExternalScreen();
     Q_INVOKABLE bool launchMoxen();
     Q_INVOKABLE bool quitMoxen();
+    // Ends Moxen at once, as a crash or a forced quit would.
+    Q_INVOKABLE bool killMoxen();
     // The simulated System Settings: the switch of the open pane, and closing it.
     Q_INVOKABLE void setSettingsPaneGranted(bool granted);
     Q_INVOKABLE void closeSettingsPane();

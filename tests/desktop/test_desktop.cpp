@@ -3,10 +3,10 @@
 // side strip's and System Settings' switches change what Moxen sees.
 #include "app/AppDelegate.h"
 #include "app/AppModel.h"
+#include "platform/VirtualScheduler.h"
 #include "platform/Windows.h"
 #include "program/host/SessionHost.h"
 #include "program/session/Session.h"
-#include "platform/VirtualScheduler.h"
 #include "sim/World.h"
 #include "sim/WorldFile.h"
 #include "sim/desktop/DesktopModel.h"
@@ -41,6 +41,7 @@ private slots:
     void sideStripPermissionSwitchReachesMoxenWithinOnePollingTick();
     void grantingInSystemSettingsReachesMoxen();
     void realInputReachesTheContentOfMoxensWindowOnce();
+    void forcedQuitFromTheSideStripLeavesNoItemOfMoxens();
 
 private:
     // The window point over a point of the world (window-server space).
@@ -264,6 +265,22 @@ void DesktopTest::realInputReachesTheContentOfMoxensWindowOnce() {
     // Then: the switch's handler ran through the world, and each key arrived once.
     QVERIFY(paused);
     QCOMPARE(fieldText(), QStringLiteral("moss"));
+}
+
+void DesktopTest::forcedQuitFromTheSideStripLeavesNoItemOfMoxens() {
+    // Given
+    auto* kill = m_window->find(QStringLiteral("killButton"));
+    QVERIFY(kill && kill->isVisible());
+    QVERIFY(named(QStringLiteral("Moxen.Toggle")));
+
+    // When
+    click(centreOf(kill));
+
+    // Then: Moxen is gone at once, and its items with it.
+    QVERIFY(!m_host->isRunning());
+    QVERIFY(!named(QStringLiteral("Moxen.Toggle")));
+    QVERIFY(!named(QStringLiteral("Moxen.Hidden")));
+    QVERIFY(!kill->isVisible());
 }
 
 QTEST_MAIN(DesktopTest)

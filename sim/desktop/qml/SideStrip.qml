@@ -38,11 +38,21 @@ Rectangle {
                     font.pixelSize: 15
                     color: "#ffd27a"
                 }
-                Button {
-                    objectName: "moxenButton"
-                    visible: strip.desktop.hasHost
-                    text: strip.desktop.moxenRunning ? "退出 Moxen" : "启动 Moxen"
-                    onClicked: strip.desktop.moxenRunning ? strip.desktop.quitMoxen() : strip.desktop.launchMoxen()
+                Row {
+                    spacing: 6
+                    Button {
+                        objectName: "moxenButton"
+                        visible: strip.desktop.hasHost
+                        text: strip.desktop.moxenRunning ? "退出 Moxen" : "启动 Moxen"
+                        onClicked: strip.desktop.moxenRunning ? strip.desktop.quitMoxen() : strip.desktop.launchMoxen()
+                    }
+                    // A crash or a forced quit: Moxen gets no chance to put anything back.
+                    Button {
+                        objectName: "killButton"
+                        visible: strip.desktop.hasHost && strip.desktop.moxenRunning
+                        text: "强制退出"
+                        onClicked: strip.desktop.killMoxen()
+                    }
                 }
             }
 
