@@ -6,12 +6,13 @@
 #include "sim/desktop/Keyboard.h"
 #include "sim/desktop/WindowContentSlot.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <set>
 
 namespace moxen::sim {
@@ -205,9 +206,9 @@ QList<WindowContentHost::Window> WindowContentHost::visibleWindows() {
     return out;
 }
 
-ulong WindowContentHost::nextTimestamp() {
+quint64 WindowContentHost::nextTimestamp() {
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(m_world.scheduler().now()).count();
-    m_timestamp = std::max(m_timestamp + 1, ulong(now));
+    m_timestamp = std::max(m_timestamp + 1, quint64(now));
     return m_timestamp;
 }
 
@@ -256,6 +257,22 @@ void WindowContentHost::pointer(MoxenProcess& process, WindowNumber number, plat
                       qtModifiers(modifiers));
     event.setTimestamp(nextTimestamp());
     send(window, &event);
+
+    // The toolkit makes double clicks from a device's presses; these come from the world, so the
+    // second press soon after at the same place is followed by one here, as the toolkit would.
+    if (qtType != QEvent::MouseButtonPress)
+        return;
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const bool twice = m_lastPress.window == number && m_lastPress.button == button &&
+                       event.timestamp() - m_lastPress.time <= quint64(hints->mouseDoubleClickInterval()) &&
+                       (scene - m_lastPress.at).manhattanLength() <= hints->mouseDoubleClickDistance();
+    m_lastPress = twice ? Press{} : Press{number, button, scene, event.timestamp()};
+    if (twice) {
+        QMouseEvent doubled(QEvent::MouseButtonDblClick, scene, scene, window->mapToGlobal(scene), button,
+                            qtButtons(buttons), qtModifiers(modifiers));
+        doubled.setTimestamp(event.timestamp());
+        send(window, &doubled);
+    }
 }
 
 void WindowContentHost::key(MoxenProcess& process, WindowNumber number, const platform::AppEvent& e) {

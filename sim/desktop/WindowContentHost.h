@@ -82,13 +82,22 @@ private:
     void make(WindowNumber number, Entry& entry, const QSizeF& size);
     void discard(Entry& entry);
     void send(QQuickWindow* window, QEvent* event);
-    ulong nextTimestamp();
+    quint64 nextTimestamp();
+
+    // The last press, so that a second one soon after at the same place is a double click.
+    struct Press {
+        WindowNumber window = 0;
+        Qt::MouseButton button = Qt::NoButton;
+        QPointF at;
+        quint64 time = 0;
+    };
 
     World& m_world;
     QQmlEngine m_engine;
+    Press m_lastPress;
     std::map<WindowNumber, Entry> m_entries;
     int m_delivering = 0;
-    ulong m_timestamp = 0;
+    quint64 m_timestamp = 0;
 };
 
 } // namespace moxen::sim

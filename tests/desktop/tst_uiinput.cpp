@@ -53,6 +53,7 @@ private slots:
     void pickerChoiceIsMadeInItsPopup();
     void dragUIMovesWhatIsHeld();
     void pointerEntersAndLeavesTheContent();
+    void twoQuickClicksAreADoubleClick();
     void closeWindowRunsTheCloseHandler();
     void killLeavesNoItemOfMoxens();
     void changeScreensReplacesTheScreens();
@@ -129,10 +130,11 @@ void UiInputTest::snapshotListsWhatTheWindowShows() {
     for (const QJsonValue& e : window.value(QStringLiteral("elements")).toArray())
         seen.append(e.toObject().value(QStringLiteral("kind")).toString() + QLatin1Char(':') +
                     e.toObject().value(QStringLiteral("name")).toString());
-    const QStringList expected = {
-        QStringLiteral("text:通用设置"), QStringLiteral("toggle:暂停管理"), QStringLiteral("field:搜索项目"),
-        QStringLiteral("picker:分组"),   QStringLiteral("button:不可用"),   QStringLiteral("picture:标志"),
-        QStringLiteral("text:终点"),     QStringLiteral("text:指针不在"),   QStringLiteral("button:把手")};
+    const QStringList expected = {QStringLiteral("text:通用设置"),  QStringLiteral("toggle:暂停管理"),
+                                  QStringLiteral("field:搜索项目"), QStringLiteral("picker:分组"),
+                                  QStringLiteral("button:不可用"),  QStringLiteral("picture:标志"),
+                                  QStringLiteral("text:终点"),      QStringLiteral("text:指针不在"),
+                                  QStringLiteral("button:双击我"),  QStringLiteral("button:把手")};
     QCOMPARE(seen, expected);
 
     // States as the controls hold them; frames in window-server space, inside the window.
@@ -218,6 +220,20 @@ void UiInputTest::pointerEntersAndLeavesTheContent() {
     // Then: the content saw the pointer come and go.
     QVERIFY(!elementNamed(over, QStringLiteral("指针在上")).isEmpty());
     QVERIFY(!elementNamed(away, QStringLiteral("指针不在")).isEmpty());
+}
+
+void UiInputTest::twoQuickClicksAreADoubleClick() {
+    // Given: one click, then a pause longer than a double click's.
+    QVERIFY2(step(R"({"do": "clickUI", "name": "双击我"})"), qPrintable(m_error));
+    QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "双击我"})"), qPrintable(m_error));
+    QVERIFY(!elementNamed(snapshot(), QStringLiteral("双击我")).isEmpty());
+
+    // When: a second click at once.
+    QVERIFY2(step(R"({"do": "clickUI", "name": "双击我"})"), qPrintable(m_error));
+
+    // Then
+    QVERIFY(!elementNamed(snapshot(), QStringLiteral("已双击")).isEmpty());
 }
 
 void UiInputTest::closeWindowRunsTheCloseHandler() {

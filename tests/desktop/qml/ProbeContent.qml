@@ -76,6 +76,20 @@ Item {
         }
     }
     Rectangle {
+        x: 600
+        y: 200
+        width: 80
+        height: 30
+        color: "lightblue"
+        Accessible.role: Accessible.Button
+        Accessible.name: doubled ? "已双击" : "双击我"
+        property bool doubled: false
+        MouseArea {
+            anchors.fill: parent
+            onDoubleClicked: parent.doubled = true
+        }
+    }
+    Rectangle {
         x: 400
         y: 100
         width: 40
