@@ -12,9 +12,12 @@
 #include "sim/script/Script.h"
 #include "sim/script/ScriptRunner.h"
 
+#include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -55,6 +58,7 @@ private slots:
     void pointerEntersAndLeavesTheContent();
     void twoQuickClicksAreADoubleClick();
     void closeWindowRunsTheCloseHandler();
+    void picturesDrawTheLiveContentWhichStillTakesInput();
     void killLeavesNoItemOfMoxens();
     void changeScreensReplacesTheScreens();
     void stepsThatCannotFindTheirTargetSayWhyInOneLine_data();
@@ -234,6 +238,28 @@ void UiInputTest::twoQuickClicksAreADoubleClick() {
 
     // Then
     QVERIFY(!elementNamed(snapshot(), QStringLiteral("已双击")).isEmpty());
+}
+
+void UiInputTest::picturesDrawTheLiveContentWhichStillTakesInput() {
+    // Given: a run that takes pictures, so a desktop view draws Moxen's windows.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    m_runner->setScreenshotFolder(folder.path());
+    const QRectF handle = frameOf(elementNamed(snapshot(), QStringLiteral("把手")));
+
+    // When: the switch and the field are used while the desktop shows them.
+    QVERIFY2(step(R"({"do": "clickUI", "name": "暂停管理"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索项目"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "typeText", "text": "ok"})"), qPrintable(m_error));
+    const QJsonObject s = snapshot();
+
+    // Then: the picture shows the content at its place (the orange handle), and input still reaches it.
+    const QImage picture(QDir(folder.path()).filePath(QStringLiteral("01-snapshot.png")));
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.pixelColor(handle.center().toPoint()), QColor(QStringLiteral("orange")));
+    QCOMPARE(s.value(QStringLiteral("model")).toObject().value(QStringLiteral("paused")).toBool(), true);
+    QCOMPARE(elementNamed(s, QStringLiteral("搜索项目")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("ok"));
 }
 
 void UiInputTest::closeWindowRunsTheCloseHandler() {
