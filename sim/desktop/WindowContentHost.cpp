@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QStyleHints>
 #include <set>
+#include <utility>
 
 namespace moxen::sim {
 
@@ -65,6 +66,7 @@ WindowContentHost::~WindowContentHost() {
         m_world.setContentInput(nullptr);
     for (auto& [number, entry] : m_entries)
         discard(entry);
+    qDeleteAll(std::exchange(m_discarded, {}));
 }
 
 QQuickItem* WindowContentHost::content(WindowNumber window) const {
@@ -147,9 +149,10 @@ void WindowContentHost::discard(Entry& entry) {
         return;
     item->setVisible(false);
     item->setParentItem(nullptr);
-    // Content may be thrown away from inside one of its own handlers (a click that ends the process).
+    // Content may be thrown away from inside one of its own handlers (a click that ends the process):
+    // then it goes once the event has been handled.
     if (m_delivering > 0)
-        item->deleteLater();
+        m_discarded.append(item);
     else
         delete item;
 }
@@ -215,7 +218,8 @@ quint64 WindowContentHost::nextTimestamp() {
 void WindowContentHost::send(QQuickWindow* window, QEvent* event) {
     ++m_delivering;
     QCoreApplication::sendEvent(window, event);
-    --m_delivering;
+    if (--m_delivering == 0)
+        qDeleteAll(std::exchange(m_discarded, {}));
 }
 
 void WindowContentHost::pointer(MoxenProcess& process, WindowNumber number, platform::ServerRect frame,

@@ -97,6 +97,7 @@ private:
     Press m_lastPress;
     std::map<WindowNumber, Entry> m_entries;
     int m_delivering = 0;
+    QList<QPointer<QQuickItem>> m_discarded;
     quint64 m_timestamp = 0;
 };
 
