@@ -354,6 +354,24 @@ bool World::setApplicationHangs(Pid pid, bool hangs) {
         if (!app)
             return false;
         app->hangs = hangs;
+        app->readsBeforeHang.reset();
+        notifyChanged();
+    }
+    runDeferred();
+    return true;
+}
+
+bool World::setApplicationHangsAfter(Pid pid, int reads) {
+    {
+        auto l = lock();
+        auto* app = m_state->app(pid);
+        if (!app || reads < 0)
+            return false;
+        app->hangs = reads == 0;
+        if (reads > 0)
+            app->readsBeforeHang = reads;
+        else
+            app->readsBeforeHang.reset();
         notifyChanged();
     }
     runDeferred();

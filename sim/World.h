@@ -72,6 +72,9 @@ public:
     std::optional<Pid> frontmostApplication() const;
     bool setMenuTitles(Pid pid, const QStringList& titles);
     bool setApplicationHangs(Pid pid, bool hangs);
+    // The application answers this many more accessibility reads, then hangs (in the middle of a scan,
+    // as an application that stalls while it is being read).
+    bool setApplicationHangsAfter(Pid pid, int reads);
     // The frames of the frontmost application's menu titles, the system menu first.
     QList<platform::ServerRect> menuTitleFrames() const;
 

@@ -33,6 +33,8 @@ struct WorldState {
         std::optional<QImage> iconImage;
         QStringList menuTitles;
         bool hangs = false;
+        // Accessibility reads it still answers before it starts to hang; none: no hang is coming.
+        std::optional<int> readsBeforeHang;
         MoxenProcess* moxen = nullptr;
         QList<ItemId> items; // children of its extras menu bar, in order
         int itemsMade = 0;   // for default autosave names

@@ -326,9 +326,14 @@ AXError World::axRead(const platform::AXElement& handle, const QString& attribut
         const auto& st = *m_state;
         if (!st.accessibility)
             return AXError::apiDisabled;
-        const auto* app = st.app(e->pid());
+        auto* app = m_state->app(e->pid());
         if (!app)
             return AXError::invalidUIElement;
+        // A hang that is due starts once its last answered read is used up.
+        if (app->readsBeforeHang && !app->hangs && --*app->readsBeforeHang < 0) {
+            app->readsBeforeHang.reset();
+            app->hangs = true;
+        }
         if (app->hangs) {
             const double timeout = e->messagingTimeout();
             hold = timeout > 0 ? std::chrono::duration_cast<Duration>(std::chrono::duration<double>(timeout))

@@ -1,5 +1,6 @@
 // Protects the divider lengths as the world shows them, the permission and competitor checks of the
-// polling tick, and what a tick does while the model is busy or refreshing.
+// polling tick, what a tick does while the model is busy or refreshing, and a quit that waits for a
+// running operation.
 #include "Desk.h"
 
 #include "app/Competitors.h"
@@ -17,6 +18,14 @@ const QString hiddenName = QStringLiteral("Moxen.Hidden");
 const QString permanentName = QStringLiteral("Moxen.AlwaysHidden");
 const QString toggleName = QStringLiteral("Moxen.Toggle");
 
+// Stands for an item operation: the model is busy for the given time.
+platform::Task<> busyFor(QPointer<AppModel> model, platform::Scheduler* clock, platform::Duration d) {
+    model->setBusy(true);
+    co_await platform::sleep(*clock, d);
+    if (model)
+        model->setBusy(false);
+}
+
 } // namespace
 
 class ControlTest : public QObject {
@@ -28,6 +37,11 @@ private slots:
     void dividersWithoutPermission();
     void grantingPermissionWhileRunning();
     void competitorStartsAndQuits();
+    void competitorQuitsRegroupsBeforeStretching();
+    void lengthsByGroups_data();
+    void lengthsByGroups();
+    void quitWaitsForBusy_data();
+    void quitWaitsForBusy();
     void busyTickDoesNothing();
     void tickDuringRefreshChecksPermissionsOnly();
     void wakeAndScreenChangeRefresh();
@@ -142,6 +156,159 @@ void ControlTest::competitorStartsAndQuits() {
     QCOMPARE(length(hiddenName), 10000.0);
     QCOMPARE(length(permanentName), 10000.0);
     QVERIFY(!m_desk->world().item(m_items[1].id)->onscreen);
+}
+
+void ControlTest::competitorQuitsRegroupsBeforeStretching() {
+    // Given a running Moxen that steps aside for another menu-bar manager, and a hidden item the user has
+    // moved right of the divider meanwhile
+    auto& world = m_desk->world();
+    world.setPermission(sim::Permission::accessibility, true);
+    arrangeItemsToHide();
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    sim::ApplicationSpec rival;
+    rival.bundleIdentifier = competitorBundleIdentifiers().first();
+    rival.name = QStringLiteral("Rival");
+    const auto rivalPid = world.launchApplication(rival);
+    QVERIFY(rivalPid);
+    m_desk->advance(3s);
+    QCOMPARE(length(hiddenName), 0.0);
+    QVERIFY(world.arrangeMenuBar({m_items[1].id}));
+
+    // when the manager quits, everything the menu bar shows on the way is recorded
+    struct Seen {
+        double divider;
+        double permanent;
+        bool movedOnscreen;
+        std::optional<ItemGroup> movedGroup;
+    };
+    QList<Seen> seen;
+    QObject recording; // ends the recording with this test, before the world goes
+    auto* model = m_desk->model();
+    const auto movedWindow = m_items[1].window;
+    QObject::connect(&world, &sim::World::changed, &recording, [&] {
+        Seen now{length(hiddenName), length(permanentName), world.item(m_items[1].id)->onscreen, {}};
+        for (const auto& entry : model->entries()) {
+            if (entry.windowID == movedWindow)
+                now.movedGroup = entry.group;
+        }
+        if (seen.isEmpty() || seen.last().divider != now.divider || seen.last().permanent != now.permanent)
+            seen.append(now);
+    });
+    QVERIFY(world.quitApplication(*rivalPid));
+    m_desk->advance(3s);
+
+    // then the dividers come back at the lengths of not yet grouped items (the divider short, the
+    // permanent one stretched for the remembered always-hidden item), the moved item is grouped by where
+    // it stands, and only then does the divider stretch; the moved item never leaves the screen.
+    QList<std::pair<double, double>> lengths;
+    for (const auto& s : std::as_const(seen))
+        lengths.append({s.divider, s.permanent});
+    QCOMPARE(lengths, (QList<std::pair<double, double>>{{0, 0}, {1, 0}, {1, 10000}, {10000, 10000}}));
+    QCOMPARE(seen.last().movedGroup, std::optional<ItemGroup>(ItemGroup::visible));
+    for (const auto& s : std::as_const(seen))
+        QVERIFY(s.movedOnscreen);
+    QVERIFY(world.item(m_items[1].id)->onscreen);
+    QVERIFY(!world.item(m_items[0].id)->onscreen);
+}
+
+void ControlTest::lengthsByGroups_data() {
+    QTest::addColumn<QList<int>>("order"); // left to right: item index, -1 permanent, -2 divider
+    QTest::addColumn<double>("divider");
+    QTest::addColumn<double>("permanent");
+    QTest::addColumn<QList<bool>>("onscreen");
+
+    QTest::newRow("hidden items, none always hidden")
+        << QList<int>{-1, 0, 1, -2, 2} << 10000.0 << 1.0 << QList<bool>{false, false, true};
+    QTest::newRow("always-hidden items alone")
+        << QList<int>{0, -1, -2, 1, 2} << 10000.0 << 10000.0 << QList<bool>{false, true, true};
+    QTest::newRow("every item visible")
+        << QList<int>{-1, -2, 0, 1, 2} << 1.0 << 1.0 << QList<bool>{true, true, true};
+}
+
+void ControlTest::lengthsByGroups() {
+    QFETCH(QList<int>, order);
+    QFETCH(double, divider);
+    QFETCH(double, permanent);
+    QFETCH(QList<bool>, onscreen);
+
+    // Given three items and Moxen's dividers in the given order from its last run
+    auto& world = m_desk->world();
+    world.setPermission(sim::Permission::accessibility, true);
+    const auto pid = m_desk->addApplication(QStringLiteral("com.example.tools"), QStringLiteral("Tools"), 3);
+    QVERIFY(pid);
+    m_items = m_desk->itemsOf(*pid);
+    QList<sim::BarSlot> places;
+    for (const int i : order)
+        places.append(i == -1   ? sim::BarSlot(permanentName)
+                      : i == -2 ? sim::BarSlot(hiddenName)
+                                : sim::BarSlot(m_items[i].id));
+    places.append(toggleName);
+    QVERIFY(world.arrangeMenuBar(places));
+
+    // when Moxen launches and groups them
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+
+    // then each divider is stretched only for a group that has items, and only those leave the screen.
+    QCOMPARE(length(hiddenName), divider);
+    QCOMPARE(length(permanentName), permanent);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(world.item(m_items[i].id)->onscreen, onscreen[i]);
+}
+
+void ControlTest::quitWaitsForBusy_data() {
+    QTest::addColumn<int>("busyMs");
+    QTest::addColumn<int>("quitMs");
+    QTest::newRow("not busy") << 0 << 0;
+    QTest::newRow("busy 100 ms: the third look") << 100 << 120;
+    QTest::newRow("busy 130 ms: the fourth look") << 130 << 160;
+    QTest::newRow("busy 10.01 s: no upper bound") << 10010 << 10040;
+}
+
+void ControlTest::quitWaitsForBusy() {
+    QFETCH(int, busyMs);
+    QFETCH(int, quitMs);
+
+    // Given a running Moxen with an item operation in flight
+    auto& world = m_desk->world();
+    world.setPermission(sim::Permission::accessibility, true);
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    auto* model = m_desk->model();
+    auto& clock = m_desk->clock();
+    const platform::Duration busy = std::chrono::milliseconds(busyMs);
+    if (busyMs > 0) {
+        const QPointer<AppModel> weak(model);
+        platform::spawn(clock, [weak, c = &clock, busy] { return busyFor(weak, c, busy); });
+        m_desk->settle();
+        QVERIFY(model->busy());
+    }
+    QSignalSpy entriesChanged(model, &AppModel::entriesChanged);
+
+    // when the user quits, and an item appears while Moxen waits
+    const auto start = clock.now();
+    m_desk->session()->quit();
+    QVERIFY(m_desk->addApplication(QStringLiteral("com.example.weather"), QStringLiteral("Weather"), 1));
+
+    // then Moxen stays, with its three items and without refreshing, until a look in 40 ms steps finds
+    // the operation finished
+    if (quitMs > 0) {
+        m_desk->advance(std::chrono::milliseconds(quitMs) - 1ms);
+        QVERIFY(m_desk->session()->isRunning());
+        QVERIFY(model->quitting());
+        QVERIFY(!model->canManage());
+        QCOMPARE(entriesChanged.count(), 0);
+        for (const auto& name : {toggleName, hiddenName, permanentName})
+            QVERIFY(m_desk->moxenItem(name));
+    }
+    QVERIFY(clock.advanceUntil([this] { return !m_desk->session()->isRunning(); }, 1s));
+    QCOMPARE(clock.now() - start, platform::Duration(std::chrono::milliseconds(quitMs)));
+
+    // and then it leaves, taking its items with it.
+    m_desk->settle();
+    for (const auto& name : {toggleName, hiddenName, permanentName})
+        QVERIFY(!m_desk->moxenItem(name));
 }
 
 void ControlTest::busyTickDoesNothing() {

@@ -1,6 +1,6 @@
 // Protects the refresh cycle on the simulated Mac: the first grouping that hides items, grouping from the
-// cache, new items, the scan's cost off the main thread, quiet publishing, one refresh at a time, and
-// other managers' items.
+// cache, new items, the scan's cost off the main thread, quiet publishing, one refresh at a time, other
+// managers' items, the rules of position mode and a refresh given up while it waits.
 #include "Desk.h"
 
 #include "app/Competitors.h"
@@ -26,17 +26,21 @@ struct RefreshRecord {
 };
 
 // Awaits one refresh and notes when it ended and how many entries it left.
-platform::Task<> recordedRefresh(AppModel* model, platform::Scheduler* clock, RefreshRecord* record) {
-    co_await model->refresh(false);
+platform::Task<> recordedRefresh(AppModel* model, platform::Scheduler* clock, RefreshRecord* record,
+                                 std::optional<platform::CancellationToken> cancellation) {
+    co_await model->refresh(false, cancellation);
     record->finishedAt = clock->now();
     record->entries = model->entries().size();
 }
 
-void startRecordedRefresh(Desk& desk, RefreshRecord& record) {
+void startRecordedRefresh(Desk& desk, RefreshRecord& record,
+                          std::optional<platform::CancellationToken> cancellation = std::nullopt) {
     auto* model = desk.model();
     auto* clock = &desk.clock();
     auto* out = &record;
-    platform::spawn(desk.clock(), [model, clock, out] { return recordedRefresh(model, clock, out); });
+    platform::spawn(desk.clock(), [model, clock, out, cancellation] {
+        return recordedRefresh(model, clock, out, cancellation);
+    });
 }
 
 std::optional<StatusEntry> entryWithWindow(const AppModel& model, sim::WindowNumber window) {
@@ -62,6 +66,12 @@ private slots:
     void pictureOnlyChangeAnnouncesNothing();
     void twoRefreshesRunOneAfterTheOther();
     void otherManagersItemsStayOut();
+    void frameAloneChangeIsPublished();
+    void cachedAlwaysHiddenInPositionMode_data();
+    void cachedAlwaysHiddenInPositionMode();
+    void withoutDividerFrame_data();
+    void withoutDividerFrame();
+    void cancelledWhileWaiting();
 
 private:
     // Six items of one application where Moxen's dividers stood when it last ran: two left of the
@@ -313,6 +323,154 @@ void RefreshTest::otherManagersItemsStayOut() {
     for (const auto& id : model->groupCache().keys())
         QVERIFY2(id.startsWith(tools + u':'), qPrintable(id));
     QCOMPARE(model->groupCache().size(), 1);
+}
+
+void RefreshTest::frameAloneChangeIsPublished() {
+    // Given a Moxen that has published six items where they stand once hidden
+    arrangeSixItems();
+    QVERIFY(m_desk->launch());
+    m_desk->advance(4s);
+    auto* model = m_desk->model();
+    const auto before = model->entries();
+    QSignalSpy entriesChanged(model, &AppModel::entriesChanged);
+
+    // when the leftmost item grows, so that its frame alone changes
+    QVERIFY(m_desk->world().setItemLength(m_items[0].id, 40));
+    m_desk->advance(3s);
+
+    // then the next refresh publishes the new frame once, and the rest as it was.
+    QCOMPARE(entriesChanged.count(), 1);
+    const auto after = model->entries();
+    QCOMPARE(after.size(), before.size());
+    const auto grown = entryWithWindow(*model, m_items[0].window);
+    QVERIFY(grown);
+    QCOMPARE(grown->frame, m_desk->world().item(m_items[0].id)->frame);
+    QCOMPARE(grown->frame.width, 40.0);
+    QCOMPARE(grown->group, ItemGroup::alwaysHidden);
+    for (qsizetype i = 1; i < after.size(); ++i) {
+        QCOMPARE(after[i].frame, before[i].frame);
+    }
+}
+
+void RefreshTest::cachedAlwaysHiddenInPositionMode_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("editing reads the position") << true;
+    QTest::newRow("regrouping after another manager keeps it") << false;
+}
+
+void RefreshTest::cachedAlwaysHiddenInPositionMode() {
+    QFETCH(bool, editing);
+    const ItemGroup group = editing ? ItemGroup::visible : ItemGroup::alwaysHidden;
+
+    // Given a Moxen that has grouped an always-hidden item
+    arrangeSixItems();
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QCOMPARE(groupOf(0), ItemGroup::alwaysHidden);
+    auto* model = m_desk->model();
+    auto& world = m_desk->world();
+
+    // when that item comes to stand right of the divider while the groups are read from positions: in
+    // editing, or in the first refresh after another menu-bar manager has quit
+    std::optional<sim::Pid> rival;
+    if (editing) {
+        model->setEditing(true);
+        model->applyLengths();
+    } else {
+        sim::ApplicationSpec spec;
+        spec.bundleIdentifier = competitorBundleIdentifiers().first();
+        spec.name = QStringLiteral("Rival");
+        rival = world.launchApplication(spec);
+        QVERIFY(rival);
+        m_desk->advance(3s);
+        QVERIFY(!model->canManage());
+    }
+    QVERIFY(world.arrangeMenuBar({m_items[0].id}));
+    if (rival)
+        QVERIFY(world.quitApplication(*rival));
+    m_desk->advance(3s);
+
+    // then editing follows the position, while regrouping keeps the always-hidden choice.
+    QVERIFY(model->canManage());
+    QVERIFY(model->hasInitialized());
+    QCOMPARE(groupOf(0), group);
+    QCOMPARE(groupOf(2), ItemGroup::hidden);
+    QVERIFY(world.item(m_items[0].id)->onscreen);
+}
+
+void RefreshTest::withoutDividerFrame_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("position mode") << true;
+    QTest::newRow("cache mode") << false;
+}
+
+void RefreshTest::withoutDividerFrame() {
+    QFETCH(bool, editing);
+
+    // Given a Moxen that has grouped six items
+    arrangeSixItems();
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    auto* model = m_desk->model();
+    auto& world = m_desk->world();
+
+    // when the divider's frame cannot be had (the window list fails and no screen is attached) and a new
+    // item appears left of the divider
+    model->setEditing(editing);
+    world.setWorldFaults(sim::WorldFaults{true, false, false});
+    world.setScreens({});
+    sim::StatusItemSpec fresh;
+    fresh.length = 20;
+    QVERIFY(world.addStatusItem(m_pid, fresh));
+    m_desk->advance(3s);
+    QVERIFY(!model->windowFrame(model->divider()));
+
+    // then nothing is noted as new; in position mode every item reads as visible, in cache mode the known
+    // items keep their groups and the new one is visible.
+    QVERIFY(model->newItemsToPlace().isEmpty());
+    QCOMPARE(model->entries().size(), 7);
+    const QString freshId = tools + QStringLiteral(":6");
+    for (const auto& entry : model->entries()) {
+        const int index = entry.id.section(u':', 1).toInt();
+        const ItemGroup expected = editing || entry.id == freshId ? ItemGroup::visible
+                                   : index < 2                    ? ItemGroup::alwaysHidden
+                                   : index < 4                    ? ItemGroup::hidden
+                                                                  : ItemGroup::visible;
+        QCOMPARE(entry.group, expected);
+    }
+}
+
+void RefreshTest::cancelledWhileWaiting() {
+    // Given a Moxen whose scans take 150 ms because an application hangs
+    auto& world = m_desk->world();
+    const auto stuck =
+        m_desk->addApplication(QStringLiteral("com.example.stuck"), QStringLiteral("Stuck"), 1);
+    QVERIFY(stuck);
+    QVERIFY(world.setApplicationHangs(*stuck, true));
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    auto* model = m_desk->model();
+
+    // when a second refresh waits for a running one, is given up 40 ms in, and an item appears meanwhile
+    const auto start = m_desk->clock().now();
+    RefreshRecord first;
+    RefreshRecord second;
+    platform::CancellationToken token;
+    startRecordedRefresh(*m_desk, first);
+    startRecordedRefresh(*m_desk, second, token);
+    m_desk->clock().callAfter(40ms, [&] { token.cancel(); });
+    m_desk->clock().callAfter(100ms, [&] {
+        QVERIFY(m_desk->addApplication(QStringLiteral("com.example.weather"), QStringLiteral("Weather"), 1));
+    });
+    QSignalSpy entriesChanged(model, &AppModel::entriesChanged);
+    m_desk->advance(1s);
+
+    // then the second ended at once without a scan of its own, and left the way free.
+    QCOMPARE(second.finishedAt - start, platform::Duration(40ms));
+    QCOMPARE(first.finishedAt - start, platform::Duration(150ms));
+    QVERIFY(!model->refreshing());
+    QCOMPARE(entriesChanged.count(), 0);
+    QVERIFY(model->entries().isEmpty());
 }
 
 QTEST_MAIN(RefreshTest)

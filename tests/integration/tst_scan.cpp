@@ -1,5 +1,6 @@
 // Protects the menu-bar scan's rules on the simulated Mac: which children count, their ids (index,
-// identifier, "#index" for repeats), their names, the pairing with windows and the left-to-right order.
+// identifier, "#index" for repeats), their names, the pairing with windows, the left-to-right order, and
+// what an application that stops answering costs.
 #include "Desk.h"
 
 #include "discovery/Accessibility.h"
@@ -47,6 +48,13 @@ sim::ApplicationSpec app(QList<sim::StatusItemSpec> items,
     return spec;
 }
 
+// Scans off the main thread and notes the result and when it arrived.
+platform::Task<> timedScan(platform::Scheduler* clock, platform::Platform services, QList<StatusEntry>* out,
+                           platform::Duration* finishedAt) {
+    *out = co_await platform::inBackground(*clock, [services] { return Accessibility::scan(services); });
+    *finishedAt = clock->now();
+}
+
 } // namespace
 
 // What the scan should make of one child: its id, its name and whether it got its window.
@@ -80,6 +88,9 @@ private slots:
     void entries();
     void pairsTheClosestWindow();
     void equalPositionsKeepDiscoveryOrder();
+    void sortsItemsFoundOutOfOrder();
+    void hangInTheMiddle_data();
+    void hangInTheMiddle();
     void nothingWithoutPermission();
 
 private:
@@ -232,6 +243,79 @@ void ScanTest::equalPositionsKeepDiscoveryOrder() {
     QCOMPARE(scanned[0].frame.x, scanned[1].frame.x);
     QCOMPARE(scanned[0].bundleID, QStringLiteral("com.example.a"));
     QCOMPARE(scanned[1].bundleID, QStringLiteral("com.example.b"));
+}
+
+void ScanTest::sortsItemsFoundOutOfOrder() {
+    // Given three applications whose items the user has mixed: the first application's items stand on
+    // both sides of the others
+    auto& world = m_desk->world();
+    const auto a = m_desk->addApplication(QStringLiteral("com.example.a"), QStringLiteral("A"), 2);
+    const auto b = m_desk->addApplication(QStringLiteral("com.example.b"), QStringLiteral("B"), 1);
+    const auto c = m_desk->addApplication(QStringLiteral("com.example.c"), QStringLiteral("C"), 1);
+    QVERIFY(a && b && c);
+    const auto itemsA = m_desk->itemsOf(*a);
+    QVERIFY(world.arrangeMenuBar(
+        {m_desk->itemsOf(*c).first().id, itemsA[1].id, m_desk->itemsOf(*b).first().id, itemsA[0].id}));
+
+    // when Moxen scans
+    QVERIFY(m_desk->launch());
+    const auto scanned = Accessibility::scan(m_desk->model()->platform());
+
+    // then the entries come left to right, not in the order the applications were asked.
+    QStringList ids;
+    for (const auto& entry : scanned)
+        ids.append(entry.id);
+    QCOMPARE(ids, (QStringList{"com.example.c:0", "com.example.a:1", "com.example.b:0", "com.example.a:0"}));
+    for (qsizetype i = 1; i < scanned.size(); ++i)
+        QVERIFY(scanned[i - 1].frame.maxX() <= scanned[i].frame.minX());
+}
+
+void ScanTest::hangInTheMiddle_data() {
+    QTest::addColumn<int>("answeredReads");
+    QTest::addColumn<int>("costMs");
+    QTest::addColumn<QStringList>("ids");
+
+    // Two reads per application (extras menu bar, children), five per item.
+    QTest::newRow("hangs at once: the application's timeout") << 0 << 150 << QStringList{"com.example.ok:0"};
+    QTest::newRow("hangs once its children are listed: each item's two reads time out")
+        << 2 << 1000 << QStringList{"com.example.ok:0"};
+    QTest::newRow("hangs after its first item") << 7 << 500 << QStringList{bundle + ":a", "com.example.ok:0"};
+}
+
+void ScanTest::hangInTheMiddle() {
+    QFETCH(int, answeredReads);
+    QFETCH(int, costMs);
+    QFETCH(QStringList, ids);
+
+    // Given an application with two items that will stop answering in the middle of the next scan, and a
+    // healthy one asked after it
+    auto& world = m_desk->world();
+    const auto stalling = world.launchApplication(app({item("a"), item("b")}));
+    QVERIFY(stalling);
+    QVERIFY(m_desk->addApplication(QStringLiteral("com.example.ok"), QStringLiteral("Ok"), 1));
+    QVERIFY(m_desk->launch());
+    QVERIFY(world.setApplicationHangsAfter(*stalling, answeredReads));
+
+    // when a scan runs off the main thread, as the refresh runs it
+    auto& clock = m_desk->clock();
+    const auto start = clock.now();
+    const auto services = m_desk->model()->platform();
+    QList<StatusEntry> scanned;
+    platform::Duration finished{-1};
+    platform::spawn(clock, [&clock, services, out = &scanned, at = &finished] {
+        return timedScan(&clock, services, out, at);
+    });
+    m_desk->advance(2s);
+
+    // then it cost the timeouts of the reads that went unanswered, kept what was answered before the
+    // hang, and went on with the next application.
+    QCOMPARE(finished - start, platform::Duration(std::chrono::milliseconds(costMs)));
+    QStringList actual;
+    for (const auto& entry : scanned)
+        actual.append(entry.id);
+    actual.sort();
+    QCOMPARE(actual, ids);
+    QVERIFY(world.application(*stalling)->hangs);
 }
 
 void ScanTest::nothingWithoutPermission() {
