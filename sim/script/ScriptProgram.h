@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/WorldFile.h"
+#include "sim/script/ScriptWorld.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -14,11 +15,6 @@ namespace moxen::sim {
 
 class MoxenHost;
 class World;
-
-// The world a script or the interactive program names: a world file's path (relative to folder), an
-// inline world object, or nothing for the embedded default world.
-std::optional<WorldDescription> loadWorldDescription(const QJsonValue& world, const QString& folder,
-                                                     QString* error);
 
 // One headless run of a script, as `moxen --script` does it.
 struct ScriptRun {
