@@ -1,0 +1,196 @@
+#include "SoakChecks.h"
+
+#include "app/AppModel.h"
+#include "core/PreferencesJson.h"
+#include "program/host/SessionHost.h"
+#include "program/session/Session.h"
+#include "sim/World.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+namespace moxen::soak {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QStringList moxenNames = {QStringLiteral("Moxen.Toggle"), QStringLiteral("Moxen.Hidden"),
+                                QStringLiteral("Moxen.AlwaysHidden")};
+
+constexpr platform::Duration sampleInterval = 20ms;
+
+QString seconds(platform::Duration d) {
+    return QString::number(std::chrono::duration<double>(d).count(), 'f', 3) + u's';
+}
+
+} // namespace
+
+Checker::Checker(sim::World& world, SessionHost& host, QObject* parent)
+    : QObject(parent)
+    , m_world(world)
+    , m_host(host)
+    , m_busyLimit(30s)
+    , m_refreshingLimit(30s)
+    , m_userCursor(world.cursorLocation()) {
+    connect(&world, &sim::World::eventRecorded, this, &Checker::userEvent);
+    const auto support = world.userDirectory(platform::SearchPathDirectory::applicationSupport);
+    m_preferencePath = QDir(support.value_or(QString())).filePath(QStringLiteral("Moxen/preferences.json"));
+    scheduleSample();
+}
+
+Checker::~Checker() {
+    m_world.scheduler().cancelCall(m_sampling);
+}
+
+void Checker::scheduleSample() {
+    m_sampling = m_world.scheduler().callAfter(sampleInterval, [this] {
+        sample();
+        scheduleSample();
+    });
+}
+
+void Checker::setLimits(platform::Duration busy, platform::Duration refreshing) {
+    m_busyLimit = busy;
+    m_refreshingLimit = refreshing;
+}
+
+void Checker::userEvent(const sim::DeliveredEvent& event) {
+    if (!event.synthesized && event.mouseType)
+        m_userCursor = event.location;
+}
+
+void Checker::follow(AppModel* model) {
+    if (m_model == model)
+        return;
+    m_model = model;
+    m_busySince.reset();
+    m_refreshingSince.reset();
+}
+
+std::optional<QString> Checker::afterStep() {
+    auto* session = m_host.session();
+    follow(session ? session->model() : nullptr);
+    sample();
+    if (m_flagViolation)
+        return m_flagViolation;
+    for (auto check : {&Checker::moxenItems, &Checker::stranded, &Checker::preferenceFile, &Checker::cursor,
+                       &Checker::entries}) {
+        if (auto broken = (this->*check)())
+            return broken;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Checker::moxenItems() const {
+    const bool running = m_host.isRunning() && m_model;
+    for (const auto& name : moxenNames) {
+        int count = 0;
+        for (const auto& item : m_world.menuBarItems()) {
+            if (item.ownedByMoxen && item.autosaveName == name)
+                ++count;
+        }
+        if (running && count != 1)
+            return QStringLiteral("Moxen runs with %1 items named %2").arg(count).arg(name);
+        if (!m_host.isRunning() && count != 0)
+            return QStringLiteral("Moxen has ended but %1 is still in the menu bar").arg(name);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Checker::stranded() const {
+    if (m_host.isRunning())
+        return std::nullopt;
+    // What alone may put an item off screen: the screen's left edge, the frontmost application's menu
+    // titles, the camera housing.
+    const auto screens = m_world.screens();
+    if (screens.isEmpty())
+        return std::nullopt;
+    const auto& first = screens.first();
+    const double left = first.frame.x;
+    double titlesEnd = left;
+    for (const auto& title : m_world.menuTitleFrames())
+        titlesEnd = std::max(titlesEnd, title.maxX());
+    std::optional<std::pair<double, double>> housing;
+    if (first.auxiliaryTopLeftArea && first.auxiliaryTopRightArea)
+        housing = std::pair{first.auxiliaryTopLeftArea->maxX(), first.auxiliaryTopRightArea->minX()};
+    for (const auto& item : m_world.menuBarItems()) {
+        if (item.onscreen || item.ownedByMoxen)
+            continue;
+        const auto& f = item.frame;
+        const bool geometry = f.minX() < left || f.minX() < titlesEnd ||
+                              (housing && f.maxX() > housing->first && f.minX() < housing->second);
+        if (!geometry)
+            return QStringLiteral("item %1 (window %2) is off screen at x %3 after Moxen ended")
+                .arg(item.id)
+                .arg(item.window)
+                .arg(f.x);
+    }
+    return std::nullopt;
+}
+
+void Checker::sample() {
+    auto* session = m_host.session();
+    follow(session ? session->model() : nullptr);
+    if (!m_model || m_flagViolation)
+        return;
+    const auto now = m_world.scheduler().now();
+    const auto track = [&](bool set, std::optional<platform::Duration>& since, platform::Duration limit,
+                           const char* name) {
+        if (!set) {
+            since.reset();
+            return;
+        }
+        if (!since)
+            since = now;
+        if (now - *since > limit && !m_flagViolation)
+            m_flagViolation = QStringLiteral("%1 has been set for %2, longer than %3")
+                                  .arg(QLatin1String(name), seconds(now - *since), seconds(limit));
+    };
+    track(m_model->busy(), m_busySince, m_busyLimit, "busy");
+    track(m_model->refreshing(), m_refreshingSince, m_refreshingLimit, "refreshing");
+}
+
+std::optional<QString> Checker::preferenceFile() const {
+    QFile file(m_preferencePath);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("the preference file cannot be opened");
+    const auto read = PreferencesJson::read(file.readAll());
+    if (!read)
+        return QStringLiteral("the preference file does not read: %1").arg(read.error().description);
+    Preferences normalized = read.value();
+    normalized.normalize();
+    if (!(normalized == read.value()))
+        return QStringLiteral("the preference file is not normalised");
+    return std::nullopt;
+}
+
+std::optional<QString> Checker::cursor() const {
+    if (m_model && m_model->busy())
+        return std::nullopt;
+    const auto at = m_world.cursorLocation();
+    if (at.x != m_userCursor.x || at.y != m_userCursor.y)
+        return QStringLiteral("the cursor is at (%1, %2), the user left it at (%3, %4)")
+            .arg(at.x)
+            .arg(at.y)
+            .arg(m_userCursor.x)
+            .arg(m_userCursor.y);
+    return std::nullopt;
+}
+
+std::optional<QString> Checker::entries() const {
+    if (!m_model)
+        return std::nullopt;
+    QSet<QString> seen;
+    for (const auto& entry : m_model->entries()) {
+        if (seen.contains(entry.id))
+            return QStringLiteral("item %1 is listed twice").arg(entry.id);
+        seen.insert(entry.id);
+    }
+    return std::nullopt;
+}
+
+} // namespace moxen::soak

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/Geometry.h"
+#include "platform/Scheduler.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+namespace moxen {
+class AppModel;
+class SessionHost;
+namespace sim {
+class World;
+struct DeliveredEvent;
+} // namespace sim
+} // namespace moxen
+
+namespace moxen::soak {
+
+// The promises the soak holds Moxen to, checked after every step:
+//  - Moxen's three items exist exactly once while it runs, and not at all once it has ended;
+//  - once Moxen has ended, every item of every running application is on screen unless the geometry alone
+//    puts it off (left of the screen, over the menu titles, under the camera housing);
+//  - `busy` and `refreshing` are never set for longer than the longest legal operation;
+//  - the preference file is absent, or readable and normalised;
+//  - the cursor is where the user left it whenever no gesture of Moxen's is under way;
+//  - no item id is listed twice among the entries.
+class Checker : public QObject {
+    Q_OBJECT
+public:
+    Checker(sim::World& world, SessionHost& host, QObject* parent = nullptr);
+    ~Checker() override;
+
+    // The first broken promise after a step, in one line; nothing when all hold.
+    std::optional<QString> afterStep();
+
+    // The limits, in virtual time: a refresh may take the scan's timeouts for every application, an item
+    // operation its waits for a slow animation and a settling drag.
+    void setLimits(platform::Duration busy, platform::Duration refreshing);
+
+private:
+    void follow(AppModel* model);
+    void userEvent(const sim::DeliveredEvent& event);
+    std::optional<QString> moxenItems() const;
+    std::optional<QString> stranded() const;
+    // The flags are sampled on the clock, every few virtual milliseconds, so that two refreshes in a row
+    // are told from one long one; sampling only reads.
+    void sample();
+    void scheduleSample();
+    std::optional<QString> preferenceFile() const;
+    std::optional<QString> cursor() const;
+    std::optional<QString> entries() const;
+
+    sim::World& m_world;
+    SessionHost& m_host;
+    QPointer<AppModel> m_model;
+    platform::Duration m_busyLimit;
+    platform::Duration m_refreshingLimit;
+    std::optional<platform::Duration> m_busySince;
+    std::optional<platform::Duration> m_refreshingSince;
+    std::optional<QString> m_flagViolation;
+    platform::Scheduler::CallId m_sampling = 0;
+    platform::ServerPoint m_userCursor;
+    QString m_preferencePath;
+};
+
+} // namespace moxen::soak

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+namespace moxen::soak {
+
+// What one run of the soak found.
+struct RunResult {
+    int steps = 0;                // steps carried out
+    int refused = 0;              // drawn steps the runner could not carry out (left out of the replay)
+    std::optional<int> violation; // the step after which a promise broke
+    QString what;                 // which promise, in one line
+    QJsonObject replay;           // the script that replays the run up to the violation exactly
+};
+
+// One seeded run: the world (absent: the default world), then `steps` random steps with the checks after
+// each. Stops at the first violation.
+RunResult runSeed(quint64 seed, int steps, const std::optional<QJsonObject>& world);
+
+// Runs a script's steps with the checks after each; for the replays kept under tests/.
+RunResult replay(const QJsonObject& script, const QString& folder);
+
+} // namespace moxen::soak

@@ -1,0 +1,262 @@
+#include "SoakSteps.h"
+
+#include "program/host/SessionHost.h"
+#include "sim/World.h"
+#include "sim/script/ItemNames.h"
+
+#include <QJsonArray>
+
+namespace moxen::soak {
+
+namespace {
+
+QJsonObject step(const char* verb) {
+    return QJsonObject{{QStringLiteral("do"), QLatin1String(verb)}};
+}
+
+QJsonObject step(const char* verb, std::initializer_list<std::pair<QString, QJsonValue>> members) {
+    QJsonObject object = step(verb);
+    for (const auto& [key, value] : members)
+        object.insert(key, value);
+    return object;
+}
+
+} // namespace
+
+StepMaker::StepMaker(std::mt19937_64& random, const QStringList& catalogue, QString competitor)
+    : m_random(random)
+    , m_catalogue(catalogue)
+    , m_competitor(std::move(competitor)) {
+    m_catalogue.removeAll(m_competitor);
+}
+
+QJsonObject StepMaker::next(const sim::World& world, const SessionHost& host) {
+    if (!host.isRunning())
+        return chance(0.7) ? step("launch")
+                           : step("advance", {{QStringLiteral("seconds"), between(1, 20) / 10.0}});
+    const int roll = between(0, 99);
+    if (roll < 35)
+        return step("advance", {{QStringLiteral("seconds"), between(1, 100) / 10.0}});
+    if (roll < 55)
+        return systemStep(world);
+    if (roll < 65)
+        return faultStep(world);
+    if (roll < 97)
+        return userStep(world);
+    return step("quit");
+}
+
+QJsonObject StepMaker::systemStep(const sim::World& world) {
+    QStringList running;
+    for (const auto& app : world.applications()) {
+        if (!app.isMoxen && app.bundleIdentifier)
+            running.append(*app.bundleIdentifier);
+    }
+    switch (between(0, 5)) {
+    case 0: {
+        // An application launches again, or another one quits.
+        QStringList stopped;
+        for (const auto& bundle : std::as_const(m_catalogue)) {
+            if (!running.contains(bundle))
+                stopped.append(bundle);
+        }
+        if (!stopped.isEmpty() && chance(0.6))
+            return step("launchApp",
+                        {{QStringLiteral("bundleID"), stopped[between(0, int(stopped.size()) - 1)]}});
+        running.removeAll(m_competitor);
+        if (running.size() > 1)
+            return step("quitApp",
+                        {{QStringLiteral("bundleID"), running[between(0, int(running.size()) - 1)]}});
+        return step("advance", {{QStringLiteral("seconds"), 1}});
+    }
+    case 1: {
+        // An item appears or vanishes.
+        const auto items = sim::namedMenuBarItems(world);
+        QList<sim::NamedItem> theirs;
+        for (const auto& item : items) {
+            if (!item.item.ownedByMoxen && !item.item.fixed && item.owner != m_competitor &&
+                !item.owner.isEmpty())
+                theirs.append(item);
+        }
+        running.removeAll(m_competitor);
+        if (!running.isEmpty() && (theirs.size() < 5 || chance(0.5))) {
+            QJsonObject item{
+                {QStringLiteral("length"), 16 + 2 * between(0, 10)},
+                {QStringLiteral("autosaveName"), QStringLiteral("Added-%1").arg(m_itemsAdded++)}};
+            if (chance(0.5))
+                item[QStringLiteral("identifier")] = QStringLiteral("added.%1").arg(m_itemsAdded);
+            return step("addItem",
+                        {{QStringLiteral("bundleID"), running[between(0, int(running.size()) - 1)]},
+                         {QStringLiteral("item"), item}});
+        }
+        if (!theirs.isEmpty())
+            return step("removeItem",
+                        {{QStringLiteral("item"), theirs[between(0, int(theirs.size()) - 1)].id}});
+        return step("advance", {{QStringLiteral("seconds"), 1}});
+    }
+    case 2: {
+        // Another menu-bar manager starts or stops.
+        if (m_competitor.isEmpty())
+            return step("advance", {{QStringLiteral("seconds"), 1}});
+        if (running.contains(m_competitor))
+            return step("quitApp", {{QStringLiteral("bundleID"), m_competitor}});
+        return step("launchApp", {{QStringLiteral("bundleID"), m_competitor}});
+    }
+    case 3:
+    case 4: {
+        // The user flips a permission in System Settings.
+        const bool accessibility = chance(0.6);
+        const auto permission =
+            accessibility ? sim::Permission::accessibility : sim::Permission::screenRecording;
+        return step(world.permission(permission) ? "revoke" : "grant",
+                    {{QStringLiteral("permission"),
+                      accessibility ? QStringLiteral("accessibility") : QStringLiteral("screenRecording")}});
+    }
+    default:
+        return step("advance", {{QStringLiteral("seconds"), between(1, 60) / 10.0}});
+    }
+}
+
+QJsonObject StepMaker::faultStep(const sim::World& world) {
+    const auto items = sim::namedMenuBarItems(world);
+    QList<sim::NamedItem> theirs;
+    for (const auto& item : items) {
+        if (!item.item.ownedByMoxen && !item.owner.isEmpty())
+            theirs.append(item);
+    }
+    switch (between(0, 3)) {
+    case 0:
+        if (!theirs.isEmpty()) {
+            const auto& item = theirs[between(0, int(theirs.size()) - 1)];
+            QJsonObject faults;
+            switch (between(0, 4)) {
+            case 0:
+                faults[QStringLiteral("refusesDrags")] = !item.item.faults.refusesDrags;
+                break;
+            case 1:
+                faults[QStringLiteral("ignoresClicks")] = !item.item.faults.ignoresClicks;
+                break;
+            case 2: {
+                const char* kinds[] = {"none", "slow", "endless"};
+                faults[QStringLiteral("animation")] = QLatin1String(kinds[between(0, 2)]);
+                break;
+            }
+            case 3:
+                faults[QStringLiteral("windowVanishesDuringMove")] =
+                    !item.item.faults.windowVanishesDuringMove;
+                break;
+            default:
+                faults[QStringLiteral("captureFails")] = !item.item.faults.captureFails;
+            }
+            return step("setFault", {{QStringLiteral("item"), item.id}, {QStringLiteral("faults"), faults}});
+        }
+        [[fallthrough]];
+    case 1: {
+        QList<sim::ApplicationState> apps;
+        for (const auto& app : world.applications()) {
+            if (!app.isMoxen && app.bundleIdentifier)
+                apps.append(app);
+        }
+        if (!apps.isEmpty()) {
+            const auto& app = apps[between(0, int(apps.size()) - 1)];
+            return step("setFault",
+                        {{QStringLiteral("bundleID"), *app.bundleIdentifier},
+                         {QStringLiteral("faults"), QJsonObject{{QStringLiteral("hangs"), !app.hangs}}}});
+        }
+        [[fallthrough]];
+    }
+    case 2: {
+        const auto current = world.worldFaults();
+        QJsonObject faults;
+        switch (between(0, 2)) {
+        case 0:
+            faults[QStringLiteral("windowListFails")] = !current.windowListFails;
+            break;
+        case 1:
+            faults[QStringLiteral("eventCreationFails")] = !current.eventCreationFails;
+            break;
+        default:
+            faults[QStringLiteral("shareableContentFails")] = !current.shareableContentFails;
+        }
+        return step("setFault", {{QStringLiteral("faults"), faults}});
+    }
+    default:
+        return step("setFault",
+                    {{QStringLiteral("loginItem"),
+                      QJsonObject{{QStringLiteral("refuses"), !world.loginItemBehaviour().refuses}}}});
+    }
+}
+
+QJsonObject StepMaker::userStep(const sim::World& world) {
+    const auto items = sim::namedMenuBarItems(world);
+    QList<sim::NamedItem> onscreen;
+    QList<sim::NamedItem> movable;
+    for (const auto& item : items) {
+        if (item.item.onscreen)
+            onscreen.append(item);
+        if (!item.item.fixed && !item.item.ownedByMoxen && item.item.onscreen)
+            movable.append(item);
+    }
+    const double barHeight = world.menuBarHeight();
+    const auto screens = world.screens();
+    const double screenWidth = screens.isEmpty() ? 1440 : screens.first().frame.width;
+    const QString toggle = QStringLiteral("Moxen.Toggle");
+    const bool hasToggle = std::any_of(items.cbegin(), items.cend(), [&](const sim::NamedItem& item) {
+        return item.item.ownedByMoxen && item.id == toggle && item.item.onscreen;
+    });
+
+    switch (between(0, 9)) {
+    case 0:
+    case 1:
+        // The chevron: a click, now and then a right click.
+        if (hasToggle)
+            return step("click", {{QStringLiteral("item"), toggle},
+                                  {QStringLiteral("button"),
+                                   chance(0.8) ? QStringLiteral("left") : QStringLiteral("right")}});
+        break;
+    case 2:
+        if (hasToggle)
+            return chance(0.5) ? step("hover", {{QStringLiteral("item"), toggle}})
+                               : step("unhover", {{QStringLiteral("item"), toggle}});
+        break;
+    case 3:
+        // A click somewhere else: on the desktop, or on the menu bar's left part.
+        return step("click",
+                    {{QStringLiteral("x"), double(between(0, int(screenWidth) - 1))},
+                     {QStringLiteral("y"), chance(0.5) ? barHeight / 2 : double(between(100, 500))}});
+    case 4:
+        // A click on another application's item opens its menu.
+        if (!onscreen.isEmpty()) {
+            const auto& item = onscreen[between(0, int(onscreen.size()) - 1)];
+            if (!item.item.ownedByMoxen)
+                return step("click", {{QStringLiteral("item"), item.id}});
+        }
+        break;
+    case 5:
+    case 6:
+        // A ⌘-drag by hand, within the menu bar or now and then off it.
+        if (!movable.isEmpty()) {
+            const auto& item = movable[between(0, int(movable.size()) - 1)];
+            const double y = chance(0.9) ? barHeight / 2 : barHeight + 150;
+            return step("drag", {{QStringLiteral("item"), item.id},
+                                 {QStringLiteral("x"), double(between(0, int(screenWidth) - 1))},
+                                 {QStringLiteral("y"), y}});
+        }
+        break;
+    case 7:
+        // The shortcut (⌥⌘B).
+        return step("key", {{QStringLiteral("keyCode"), 11},
+                            {QStringLiteral("modifiers"),
+                             QJsonArray{QStringLiteral("option"), QStringLiteral("command")}},
+                            {QStringLiteral("characters"), QStringLiteral("b")}});
+    case 8:
+        if (!world.openMenus().isEmpty())
+            return step("dismissMenu");
+        break;
+    default:
+        break;
+    }
+    return step("advance", {{QStringLiteral("seconds"), between(1, 30) / 10.0}});
+}
+
+} // namespace moxen::soak

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QJsonObject>
+#include <random>
+
+namespace moxen::soak {
+
+// A random world for the soak, as an inline world object of a script: 1 to 4 screens, the first with or
+// without a camera housing, 5 to 120 items spread over applications, Moxen's dividers somewhere among
+// them, and another menu-bar manager that the soak starts and stops (its first step quits it).
+QJsonObject generatedWorld(std::mt19937_64& random);
+
+// The bundle identifier of the other menu-bar manager in generated worlds.
+QString competitorBundleID();
+
+} // namespace moxen::soak

@@ -1,0 +1,124 @@
+// The seeded random soak: Moxen on the simulated Mac, driven by random steps of the system and the user,
+// checked after every step. On the first broken promise it prints the seed and the step and writes the
+// script that replays the run exactly (open it with `moxen --script`).
+//
+//   soak [--seed N] [--seeds K] [--steps S] [--world default|generated|both] [--out DIR]
+//   soak --replay FILE...      runs kept scripts with the same checks
+#include "SoakRun.h"
+#include "SoakWorld.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <cstdio>
+#include <random>
+
+using namespace moxen::soak;
+
+namespace {
+
+void say(const QString& line) {
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+int replayFiles(const QStringList& files) {
+    int failed = 0;
+    for (const auto& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            say(QStringLiteral("soak: %1: cannot be read").arg(path));
+            ++failed;
+            continue;
+        }
+        const auto script = QJsonDocument::fromJson(file.readAll()).object();
+        const auto result = replay(script, QFileInfo(path).absolutePath());
+        if (result.violation) {
+            say(QStringLiteral("soak: %1: step %2: %3").arg(path).arg(*result.violation).arg(result.what));
+            ++failed;
+        } else {
+            say(QStringLiteral("soak: %1: %2 steps, every promise kept").arg(path).arg(result.steps));
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption(
+        {QStringLiteral("seed"), QStringLiteral("first seed"), QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("seeds"), QStringLiteral("number of seeds"), QStringLiteral("K"),
+                      QStringLiteral("1")});
+    parser.addOption({QStringLiteral("steps"), QStringLiteral("steps per seed"), QStringLiteral("S"),
+                      QStringLiteral("1000")});
+    parser.addOption({QStringLiteral("world"), QStringLiteral("default, generated or both"),
+                      QStringLiteral("W"), QStringLiteral("both")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("folder for replay scripts"),
+                      QStringLiteral("DIR"), QStringLiteral(".")});
+    parser.addOption({QStringLiteral("replay"), QStringLiteral("run kept scripts with the checks")});
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("scripts for --replay"));
+    parser.process(application);
+
+    if (parser.isSet(QStringLiteral("replay")))
+        return replayFiles(parser.positionalArguments());
+
+    const quint64 firstSeed = parser.value(QStringLiteral("seed")).toULongLong();
+    const int seeds = parser.value(QStringLiteral("seeds")).toInt();
+    const int steps = parser.value(QStringLiteral("steps")).toInt();
+    const QString worlds = parser.value(QStringLiteral("world"));
+    const QDir out(parser.value(QStringLiteral("out")));
+
+    QElapsedTimer timer;
+    timer.start();
+    qint64 total = 0;
+    int violations = 0;
+    int longest = 0;
+    for (int i = 0; i < seeds; ++i) {
+        const quint64 seed = firstSeed + quint64(i);
+        // Even seeds run on the default world when both are asked for, odd ones on a generated world.
+        const bool generated =
+            worlds == QLatin1String("generated") || (worlds == QLatin1String("both") && seed % 2);
+        std::optional<QJsonObject> world;
+        if (generated) {
+            std::mt19937_64 random(seed ^ 0x5eed);
+            world = generatedWorld(random);
+        }
+        const auto result = runSeed(seed, steps, world);
+        total += result.steps;
+        longest = std::max(longest, result.violation ? *result.violation - 1 : result.steps);
+        if (!result.violation)
+            continue;
+        ++violations;
+        const QString file =
+            out.filePath(QStringLiteral("soak-seed%1-step%2.json").arg(seed).arg(*result.violation));
+        QFile replayFile(file);
+        if (replayFile.open(QIODevice::WriteOnly))
+            replayFile.write(QJsonDocument(result.replay).toJson());
+        say(QStringLiteral("soak: seed %1 (%2 world) step %3: %4; replay: %5")
+                .arg(seed)
+                .arg(generated ? QStringLiteral("generated") : QStringLiteral("default"))
+                .arg(*result.violation)
+                .arg(result.what, file));
+    }
+    const double elapsed = double(timer.nsecsElapsed()) / 1e9;
+    say(QStringLiteral(
+            "soak: %1 seeds from %2, %3 steps in %4 s (%5 steps/s), longest run without a violation "
+            "%6 steps, %7 violations")
+            .arg(seeds)
+            .arg(firstSeed)
+            .arg(total)
+            .arg(elapsed, 0, 'f', 1)
+            .arg(elapsed > 0 ? double(total) / elapsed : 0.0, 0, 'f', 0)
+            .arg(longest)
+            .arg(violations));
+    return violations == 0 ? 0 : 1;
+}
