@@ -221,6 +221,13 @@ void AppModel::setEntries(QList<StatusEntry> entries) {
     emit hiddenEntriesChanged();
 }
 
+void AppModel::setRestoredEntry(std::optional<RestoreBookmark> bookmark) {
+    if (!bookmark && !m_restoredEntry)
+        return;
+    m_restoredEntry = std::move(bookmark);
+    emit restoredEntryChanged();
+}
+
 void AppModel::setTrusted(bool trusted) {
     if (assign(m_trusted, trusted, &AppModel::trustedChanged))
         emit canManageChanged();

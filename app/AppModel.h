@@ -7,6 +7,7 @@
 #include "discovery/StatusWindow.h"
 #include "movement/StatusClicker.h"
 #include "movement/StatusMover.h"
+#include "movement/RestoreBookmark.h"
 #include "platform/Async.h"
 #include "platform/EventMonitors.h"
 #include "platform/Geometry.h"
@@ -28,6 +29,9 @@
 namespace moxen {
 
 class HotKey;
+
+// Pictures of items by item id.
+using StoredImages = QHash<QString, QImage>;
 
 // The one central model: the settings, the items of the menu bar and their groups, Moxen's own control
 // items, the permissions, and every pending operation. Everything here lives on the main thread; the
@@ -56,6 +60,9 @@ class AppModel : public QObject {
     Q_PROPERTY(double barHeight READ barHeight WRITE setBarHeight NOTIFY barHeightChanged)
     Q_PROPERTY(bool canManage READ canManage NOTIFY canManageChanged)
     Q_PROPERTY(QList<moxen::StatusEntry> hiddenEntries READ hiddenEntries NOTIFY hiddenEntriesChanged)
+    Q_PROPERTY(
+        std::optional<moxen::RestoreBookmark> restoredEntry READ restoredEntry NOTIFY restoredEntryChanged)
+    Q_PROPERTY(moxen::StoredImages storedImages READ storedImages NOTIFY storedImagesChanged)
 
 public:
     using StatusItemPtr = std::shared_ptr<platform::StatusItem>;
@@ -101,6 +108,9 @@ public:
     // Open menus (discovery/OpenMenus.cpp): the expansion bar's menu, the pressed item's popup, or any
     // other application's pop-up menu, read afresh on every call.
     bool hasOpenMenu() const;
+
+    // Icon capture (discovery/IconCapture.cpp): keeps a picture in memory, then in the icon cache folder.
+    void rememberImage(const QImage& image, const QString& id);
 
     // Observable state.
     const Preferences& preferences() const { return m_preferences; }
@@ -155,10 +165,11 @@ public:
     bool hasInitialized() const { return m_hasInitialized; }
     const QHash<QString, ItemGroup>& groupCache() const { return m_groupCache; }
     const QSet<QString>& newItemsToPlace() const { return m_newItemsToPlace; }
-    const QHash<QString, QImage>& storedImages() const { return m_storedImages; }
+    const StoredImages& storedImages() const { return m_storedImages; }
     const QSet<QString>& attemptedImageCache() const { return m_attemptedImageCache; }
     bool loadingImages() const { return m_loadingImages; }
     QUrl iconCacheURL() const { return m_iconCacheURL; }
+    const std::optional<RestoreBookmark>& restoredEntry() const { return m_restoredEntry; }
 
     const platform::Platform& platform() const { return m_platform; }
 
@@ -180,6 +191,8 @@ signals:
     void barHeightChanged();
     void canManageChanged();
     void hiddenEntriesChanged();
+    void restoredEntryChanged();
+    void storedImagesChanged();
 
 private:
     static platform::Task<> pollOnce(QPointer<AppModel> model);
@@ -205,6 +218,7 @@ private:
     void setCompetitors(const QStringList& competitors);
     void setQuitting();
     void presetTriggerPosition();
+    void setRestoredEntry(std::optional<RestoreBookmark> bookmark);
 
     platform::Platform m_platform;
 
@@ -247,10 +261,11 @@ private:
     bool m_hasInitialized = false;
     QHash<QString, ItemGroup> m_groupCache;
     QSet<QString> m_newItemsToPlace;
-    QHash<QString, QImage> m_storedImages;
+    StoredImages m_storedImages;
     QSet<QString> m_attemptedImageCache;
     bool m_loadingImages = false;
     const QUrl m_iconCacheURL;
+    std::optional<RestoreBookmark> m_restoredEntry;
     std::optional<platform::MonitorToken> m_shortcutMonitor;
 
     // The wake and screen-change observations, removed with the model.

@@ -2,6 +2,7 @@
 
 #include "discovery/WindowInfo.h"
 #include "platform/Platform.h"
+#include "platform/ScreenCapture.h"
 
 #include <QSet>
 #include <algorithm>
@@ -24,6 +25,9 @@ constexpr double applicationTimeout = 0.15;
 constexpr double itemTimeout = 0.25;
 constexpr double menuTitleTimeout = 0.15;
 constexpr double pairingDistance = 8; // exclusive, on both axes
+constexpr double captureScale = 2;    // pixels per point, whatever the screen's own scale
+constexpr int minimumCaptureSide = 2; // pixels
+constexpr int maximumCaptureSide = 16384;
 
 std::optional<StatusWindow> decodeWindow(const QVariantMap& info) {
     namespace wl = platform::windowlist;
@@ -135,6 +139,15 @@ struct WindowIndex {
     }
 };
 
+// The whole part of twice a length in points, at least 2; a nonsensical length (not a number, huge)
+// must not overflow the conversion.
+int capturePixels(double points) {
+    const double pixels = std::trunc(points * captureScale);
+    if (!(pixels >= minimumCaptureSide))
+        return minimumCaptureSide;
+    return pixels > maximumCaptureSide ? maximumCaptureSide : int(pixels);
+}
+
 } // namespace
 
 QList<StatusWindow> decodeWindowList(const std::optional<QVariantList>& list) {
@@ -191,6 +204,34 @@ QList<ServerRect> foregroundMenuFrames(platform::Workspace& workspace, platform:
             frames.append(*f);
     }
     return frames;
+}
+
+platform::Task<std::optional<QImage>> screenshot(platform::ScreenCapture& capture, StatusEntry entry,
+                                                 const platform::ShareableContent& content) {
+    if (!entry.windowID)
+        co_return std::nullopt;
+    const platform::ShareableWindow* window = nullptr;
+    for (const auto& candidate : content.windows) {
+        if (candidate.windowID == *entry.windowID) {
+            window = &candidate;
+            break;
+        }
+    }
+    if (!window)
+        co_return std::nullopt;
+
+    platform::CaptureConfiguration configuration;
+    configuration.width = capturePixels(entry.frame.width);
+    configuration.height = capturePixels(entry.frame.height);
+    configuration.showsCursor = false;
+    configuration.ignoreShadowsSingleWindow = true;
+    const platform::ShareableWindow target = *window;
+    auto captured = co_await capture.captureWindow(target, configuration);
+    if (!captured.ok() || captured.value().isNull())
+        co_return std::nullopt;
+    QImage picture = std::move(captured).value();
+    picture.setDevicePixelRatio(captureScale);
+    co_return picture;
 }
 
 QList<StatusEntry> scan(const platform::Platform& platform) {

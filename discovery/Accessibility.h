@@ -2,17 +2,21 @@
 
 #include "discovery/StatusEntry.h"
 #include "discovery/StatusWindow.h"
+#include "platform/Async.h"
 #include "platform/Geometry.h"
 
+#include <QImage>
 #include <QList>
 #include <QVariantList>
 #include <optional>
 
 namespace moxen::platform {
 class AXService;
+class ScreenCapture;
 class WindowServer;
 class Workspace;
 struct Platform;
+struct ShareableContent;
 } // namespace moxen::platform
 
 // Stateless operations on the accessibility API and the window list. None keeps state or touches the
@@ -31,6 +35,12 @@ std::optional<platform::ServerRect> frame(platform::AXService& accessibility,
 // The frames of the frontmost application's menu titles, in menu-bar order. Blocks on that application.
 QList<platform::ServerRect> foregroundMenuFrames(platform::Workspace& workspace,
                                                  platform::AXService& accessibility);
+
+// A picture of the item's own window, captured at twice its size in points (at least 2 pixels each way)
+// and drawn at that size. Nothing, and no capture request, without a window number or when the window is
+// not among content's windows; nothing when the capture fails. Suspends while the capture runs.
+platform::Task<std::optional<QImage>> screenshot(platform::ScreenCapture& capture, StatusEntry entry,
+                                                 const platform::ShareableContent& content);
 
 // Every other application's menu-bar item, sorted left to right. Blocks on every application in turn.
 QList<StatusEntry> scan(const platform::Platform& platform);

@@ -1,8 +1,23 @@
 #include "discovery/IconCache.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
 
 namespace moxen::IconCache {
+
+namespace {
+
+// The fixed capture factor: pixels per point.
+constexpr double captureScale = 2;
+
+QString pathIn(const QUrl& folder, const QString& id) {
+    return QDir(folder.toLocalFile()).filePath(fileName(id));
+}
+
+} // namespace
 
 QString fileName(const QString& id) {
     QString name = QString::fromLatin1(id.toUtf8().toBase64());
@@ -11,11 +26,45 @@ QString fileName(const QString& id) {
 }
 
 std::optional<QImage> load(const QUrl& folder, const QString& id) {
-    const QString path = QDir(folder.toLocalFile()).filePath(fileName(id));
-    QImage image;
-    if (!image.load(path, "PNG") || image.isNull())
+    if (folder.isEmpty())
         return std::nullopt;
+    // The format is fixed: a file that only pretends to be a picture is passed over, not guessed at.
+    QImageReader reader(pathIn(folder, id), "png");
+    reader.setDecideFormatFromContent(false);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    image.setDevicePixelRatio(captureScale);
     return image;
+}
+
+std::optional<QByteArray> pngData(const QImage& picture) {
+    if (picture.isNull())
+        return std::nullopt;
+    QByteArray data;
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture) || data.isEmpty())
+        return std::nullopt;
+    return data;
+}
+
+bool write(const QUrl& folder, const QString& id, const QByteArray& png) {
+    if (folder.isEmpty() || !folder.isLocalFile())
+        return false;
+    const QString path = folder.toLocalFile();
+    if (!QDir().mkpath(path))
+        return false;
+    QSaveFile file(pathIn(folder, id));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(png) != png.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 } // namespace moxen::IconCache

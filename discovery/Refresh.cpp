@@ -81,11 +81,15 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     // 5. Group and picture.
     const bool manage = canManage() && scanTrusted;
     const bool positionMode = manage && (m_editing || !m_hasInitialized);
+    bool loadedPictures = false;
     for (auto& entry : fresh) {
         const auto cached = cacheSnapshot.constFind(entry.id);
         const bool known = cached != cacheSnapshot.cend();
         if (positionMode) {
-            if (!m_editing && known && *cached == ItemGroup::alwaysHidden)
+            // The item that is out for a while keeps the group it came from, wherever it stands now.
+            if (m_restoredEntry && m_restoredEntry->item.id == entry.id)
+                entry.group = known ? *cached : ItemGroup(ItemGroup::hidden);
+            else if (!m_editing && known && *cached == ItemGroup::alwaysHidden)
                 entry.group = ItemGroup::alwaysHidden;
             else
                 entry.group = LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);
@@ -96,8 +100,10 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
         if (!m_storedImages.contains(entry.id) && !m_attemptedImageCache.contains(entry.id)) {
             m_attemptedImageCache.insert(entry.id);
             if (!m_iconCacheURL.isEmpty()) {
-                if (auto picture = IconCache::load(m_iconCacheURL, entry.id))
+                if (auto picture = IconCache::load(m_iconCacheURL, entry.id)) {
                     m_storedImages.insert(entry.id, *picture);
+                    loadedPictures = true;
+                }
             }
         }
         const auto stored = m_storedImages.constFind(entry.id);
@@ -105,6 +111,9 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
             entry.image = *stored;
         entry.isStatusImage = stored != m_storedImages.cend();
     }
+
+    if (loadedPictures)
+        emit storedImagesChanged();
 
     // 6. Publish only what matters.
     if (!samePublishedState(fresh, m_entries))

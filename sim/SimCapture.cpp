@@ -14,6 +14,7 @@ using platform::SystemError;
 namespace {
 const QString noPermission = QStringLiteral("用户拒绝了屏幕录制权限。");
 const QString noWindow = QStringLiteral("找不到要捕捉的窗口。");
+const QString notOnScreen = QStringLiteral("窗口不在屏幕上，无法捕捉。");
 const QString captureFailed = QStringLiteral("窗口捕捉失败。");
 const QString contentFailed = QStringLiteral("无法获取可共享的内容。");
 } // namespace
@@ -34,6 +35,11 @@ void SimCapture::requestAccess() {
 platform::Task<Result<platform::ShareableContent>> SimCapture::shareableContent(bool excludingDesktopWindows,
                                                                                 bool onScreenWindowsOnly) {
     Q_UNUSED(excludingDesktopWindows); // the world has no desktop windows
+    CaptureRequest request;
+    request.kind = CaptureRequest::Kind::shareableContent;
+    request.sender = m_process.pid();
+    request.onScreenWindowsOnly = onScreenWindowsOnly;
+    m_world.recordCapture(request);
     const std::weak_ptr<bool> alive = m_world.aliveToken();
     co_await platform::sleep(m_world.scheduler(), m_world.captureLatency());
     if (!alive.lock())
@@ -65,6 +71,13 @@ SimCapture::captureWindow(const platform::ShareableWindow& window,
     const std::weak_ptr<bool> alive = m_world.aliveToken();
     const auto windowID = window.windowID;
     const QSize size(configuration.width, configuration.height);
+    CaptureRequest request;
+    request.kind = CaptureRequest::Kind::window;
+    request.sender = m_process.pid();
+    request.window = windowID;
+    request.width = configuration.width;
+    request.height = configuration.height;
+    m_world.recordCapture(request);
     co_await platform::sleep(m_world.scheduler(), m_world.captureLatency());
     if (!alive.lock())
         co_return SystemError{captureFailed};
@@ -78,6 +91,9 @@ SimCapture::captureWindow(const platform::ShareableWindow& window,
         co_return SystemError{noWindow};
     if (!m_world.permission(Permission::screenRecording) && found->owner != m_process.pid())
         co_return SystemError{noPermission};
+    // A window that is not on screen at the moment of the capture has nothing drawn to capture.
+    if (!found->onscreen)
+        co_return SystemError{notOnScreen};
     if (found->kind == WindowKind::statusItem) {
         const auto item = m_world.item(found->item);
         if (!item)

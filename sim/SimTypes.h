@@ -168,6 +168,18 @@ struct OpenMenuState {
     QStringList titles; // Moxen's menus: the item titles, separators as empty strings
 };
 
+// One request a process made of screen capture, as the world recorded it when it arrived.
+struct CaptureRequest {
+    enum class Kind { shareableContent, window };
+    Kind kind = Kind::window;
+    platform::Duration at{0};
+    Pid sender = 0;
+    bool onScreenWindowsOnly = false; // shareable content
+    WindowNumber window = 0;          // window captures
+    int width = 0;                    // window captures, in pixels
+    int height = 0;
+};
+
 // One registered or held hot key.
 struct HotKeyState {
     Pid owner = 0;

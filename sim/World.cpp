@@ -389,7 +389,8 @@ QList<ServerRect> World::titleFramesLocked(const QStringList& titles) const {
     double x = row.x + 8;
     const QStringList all = QStringList{systemMenuTitle} + titles;
     for (qsizetype i = 0; i < all.size(); ++i) {
-        const double w = i == 0 ? 34 : titleWidth(all[i]);
+        // A menu without a title (an application may keep one hidden) takes no room and reports a zero size.
+        const double w = i == 0 ? 34 : all[i].isEmpty() ? 0 : titleWidth(all[i]);
         out.append(ServerRect{x, row.y, w, row.height});
         x += w;
     }
@@ -697,11 +698,9 @@ void World::relayoutLocked() {
     st.bar.setGeometry(row.maxX(), row.y, row.height);
     const auto titles = menuTitleFramesLocked();
     const double titlesEnd = titles.isEmpty() ? row.x : titles.last().maxX();
-    std::optional<std::pair<double, double>> housing;
-    if (!st.screens.isEmpty() && st.screens.first().auxiliaryTopLeftArea &&
-        st.screens.first().auxiliaryTopRightArea)
-        housing = std::pair{st.screens.first().auxiliaryTopLeftArea->maxX(),
-                            st.screens.first().auxiliaryTopRightArea->minX()};
+    std::optional<double> housingRight;
+    if (!st.screens.isEmpty() && st.screens.first().auxiliaryTopRightArea)
+        housingRight = st.screens.first().auxiliaryTopRightArea->minX();
     for (auto& [id, item] : st.items) {
         if (const auto frame = st.bar.frameOf(id))
             item.frame = *frame;
@@ -709,7 +708,9 @@ void World::relayoutLocked() {
             item.shown = item.frame;
         const auto& f = item.shown;
         bool on = f.width > 0 && f.minX() >= row.minX() && f.maxX() <= row.maxX();
-        if (on && housing && f.minX() < housing->second && f.maxX() > housing->first)
+        // With a camera housing, status items live only right of it: one that would stand under it or
+        // between it and the menu titles is not shown at all.
+        if (on && housingRight && f.minX() < *housingRight)
             on = false;
         if (on && f.minX() < titlesEnd)
             on = false;

@@ -165,6 +165,9 @@ public:
     // Time from a screen-capture request to its answer.
     void setCaptureLatency(platform::Duration latency);
     platform::Duration captureLatency() const;
+    // Every screen-capture request of any process, in the order they were made.
+    QList<CaptureRequest> captureLog() const;
+    void clearCaptureLog();
 
     // --- User defaults: one domain per bundle identifier ("pid:<n>" without one) ---------------
     QVariant defaultsValue(const QString& domain, const QString& key) const;
@@ -222,6 +225,7 @@ private:
     using Lock = std::unique_lock<std::mutex>;
     Lock lock() const { return Lock(m_mutex); }
     std::weak_ptr<bool> aliveToken() const { return m_alive; }
+    void recordCapture(CaptureRequest request);
 
     // Main-thread work queued while the lock was held (callbacks into Moxen, signals) runs once it is
     // released, in order; "changed" goes out once at the end.

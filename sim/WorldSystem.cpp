@@ -255,6 +255,22 @@ Duration World::captureLatency() const {
     return m_state->captureLatency;
 }
 
+QList<CaptureRequest> World::captureLog() const {
+    auto l = lock();
+    return m_state->captureLog;
+}
+
+void World::clearCaptureLog() {
+    auto l = lock();
+    m_state->captureLog.clear();
+}
+
+void World::recordCapture(CaptureRequest request) {
+    auto l = lock();
+    request.at = m_scheduler.now();
+    m_state->captureLog.append(request);
+}
+
 // --- User defaults and folders --------------------------------------------------------------------
 
 QVariant World::defaultsValue(const QString& domain, const QString& key) const {

@@ -62,6 +62,22 @@ std::optional<QJsonValue> SessionHost::toJson(const QVariant& value) const {
             });
         return entries;
     }
+    if (value.metaType() == QMetaType::fromType<std::optional<RestoreBookmark>>()) {
+        const auto bookmark = value.value<std::optional<RestoreBookmark>>();
+        if (!bookmark)
+            return QJsonValue(QJsonValue::Null);
+        return QJsonObject{
+            {QStringLiteral("id"), bookmark->item.id},
+            {QStringLiteral("group"), bookmark->group.rawValue()},
+            {QStringLiteral("followingWindow"),
+             bookmark->followingWindow ? QJsonValue(qint64(*bookmark->followingWindow)) : QJsonValue()},
+        };
+    }
+    if (value.metaType() == QMetaType::fromType<StoredImages>()) {
+        QStringList ids = value.value<StoredImages>().keys();
+        ids.sort();
+        return QJsonArray::fromStringList(ids);
+    }
     return std::nullopt;
 }
 

@@ -24,7 +24,8 @@ public:
     bool kill() override;
     bool isRunning() const override;
     QObject* model() const override;
-    // The preferences as their file holds them; entries as id, name, group and window.
+    // The preferences as their file holds them; entries as id, name, group and window; the restore
+    // bookmark as id, group and following window; stored pictures as the sorted ids that have one.
     std::optional<QJsonValue> toJson(const QVariant& value) const override;
 
     Session* session() const { return m_session.get(); }

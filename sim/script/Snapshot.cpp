@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaProperty>
@@ -58,6 +59,36 @@ QJsonValue preferencesJson(const World& world) {
     if (error.error != QJsonParseError::NoError)
         return QString::fromUtf8(bytes); // what is there, for a file Moxen could not read either
     return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+}
+
+// The pictures in Moxen's icon cache folder, by file name: each with the item id the name encodes and
+// the picture's pixel size (absent for a file that is not a readable PNG).
+QJsonArray iconCacheJson(const World& world) {
+    const auto caches = world.userDirectory(platform::SearchPathDirectory::caches);
+    if (!caches)
+        return {};
+    const QDir folder(QDir(*caches).filePath(QStringLiteral("Moxen/MenuIcons")));
+    QJsonArray files;
+    for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        QJsonObject entry{{QStringLiteral("file"), file}};
+        if (file.endsWith(QStringLiteral(".png"))) {
+            QString encoded = file.chopped(4);
+            encoded.replace(u'_', u'/');
+            const auto decoded =
+                QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (decoded)
+                entry.insert(QStringLiteral("id"), QString::fromUtf8(*decoded));
+        }
+        QImageReader reader(folder.filePath(file), "png");
+        reader.setDecideFormatFromContent(false);
+        const QImage picture = reader.read();
+        if (!picture.isNull()) {
+            entry.insert(QStringLiteral("width"), picture.width());
+            entry.insert(QStringLiteral("height"), picture.height());
+        }
+        files.append(entry);
+    }
+    return files;
 }
 
 } // namespace
@@ -167,6 +198,7 @@ QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHos
     snapshot.insert(QStringLiteral("preferences"), preferencesJson(world));
     snapshot.insert(QStringLiteral("ui"),
                     contents ? QJsonValue(uiToJson(*contents)) : QJsonValue(QJsonArray()));
+    snapshot.insert(QStringLiteral("iconCache"), iconCacheJson(world));
     return snapshot;
 }
 

@@ -4,9 +4,11 @@
 #include "sim/World.h"
 #include "sim/script/ScriptProgram.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +72,7 @@ private slots:
     void stepThatCannotBeCarriedOutStopsTheRun_data();
     void stepThatCannotBeCarriedOutStopsTheRun();
     void quitEndsWhenMoxenHasTerminated();
+    void snapshotsShowPicturesAndTheIconCache();
     void unreadableScriptOrWorldRunsNoStep_data();
     void unreadableScriptOrWorldRunsNoStep();
 };
@@ -201,6 +204,57 @@ void ScriptTourTest::stepThatCannotBeCarriedOutStopsTheRun() {
     QVERIFY2(outcome.error.contains(QStringLiteral("第 2 步")), qPrintable(outcome.error));
     QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
     QCOMPARE(outcome.snapshots.size(), 1);
+}
+
+void ScriptTourTest::snapshotsShowPicturesAndTheIconCache() {
+    // Given a world whose home folder holds a cached picture for one of two items, and a stray file
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString folder = home.filePath(QStringLiteral("Library/Caches/Moxen/MenuIcons"));
+    QVERIFY(QDir().mkpath(folder));
+    QImage picture(44, 48, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    // "org.example.a:0" in Base64
+    QVERIFY(picture.save(QDir(folder).filePath(QStringLiteral("b3JnLmV4YW1wbGUuYTow.png")), "PNG"));
+    QFile stray(QDir(folder).filePath(QStringLiteral("notes.txt")));
+    QVERIFY(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    const QByteArray world =
+        QJsonDocument(
+            QJsonObject{
+                {QStringLiteral("homeFolder"), home.path()},
+                {QStringLiteral("permissions"), QJsonObject{{QStringLiteral("accessibility"), true},
+                                                            {QStringLiteral("screenRecording"), true}}},
+                {QStringLiteral("applications"),
+                 QJsonArray{QJsonObject{
+                     {QStringLiteral("bundleIdentifier"), QStringLiteral("org.example.a")},
+                     {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("length"), 22}},
+                                                          QJsonObject{{QStringLiteral("length"), 22}}}}}}},
+            })
+            .toJson(QJsonDocument::Compact);
+
+    // when Moxen launches into it and a snapshot is taken
+    const Outcome outcome = run(R"({"world": )" + world +
+                                R"(, "steps": [{"do": "launch"}, {"do": "advance", "seconds": 1},
+                                   {"do": "snapshot", "name": "pictures"}]})");
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    const QJsonObject snapshot = outcome.snapshots.first();
+
+    // then the model lists the one id with a picture and no item out of its group
+    const QJsonObject model = snapshot.value(QStringLiteral("model")).toObject();
+    QCOMPARE(model.value(QStringLiteral("storedImages")).toArray(),
+             QJsonArray{QStringLiteral("org.example.a:0")});
+    QVERIFY(model.value(QStringLiteral("restoredEntry")).isNull());
+    // and the icon cache lists both files, the picture with its id and size, the stray file as it is
+    const QJsonArray cache = snapshot.value(QStringLiteral("iconCache")).toArray();
+    QCOMPARE(cache.size(), 2);
+    const QJsonObject cached = cache.at(0).toObject();
+    QCOMPARE(cached.value(QStringLiteral("id")).toString(), QStringLiteral("org.example.a:0"));
+    QCOMPARE(cached.value(QStringLiteral("width")).toInt(), 44);
+    QCOMPARE(cached.value(QStringLiteral("height")).toInt(), 48);
+    const QJsonObject other = cache.at(1).toObject();
+    QCOMPARE(other.value(QStringLiteral("file")).toString(), QStringLiteral("notes.txt"));
+    QVERIFY(!other.contains(QStringLiteral("id")) && !other.contains(QStringLiteral("width")));
 }
 
 void ScriptTourTest::quitEndsWhenMoxenHasTerminated() {

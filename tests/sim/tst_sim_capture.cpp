@@ -150,18 +150,25 @@ private slots:
         QTest::addColumn<bool>("granted");
         QTest::addColumn<bool>("faulty");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("without the permission") << false << false << false;
-        QTest::newRow("the item's capture fails") << true << true << false;
-        QTest::newRow("the window is gone") << true << false << true;
+        QTest::addColumn<bool>("pushedAway");
+        QTest::newRow("without the permission") << false << false << false << false;
+        QTest::newRow("the item's capture fails") << true << true << false << false;
+        QTest::newRow("the window is gone") << true << false << true << false;
+        QTest::newRow("the window is off screen") << true << false << false << true;
     }
     void captureFailures() {
         QFETCH(bool, granted);
         QFETCH(bool, faulty);
         QFETCH(bool, removed);
+        QFETCH(bool, pushedAway);
         // given an item and the row's circumstances
         world().setPermission(Permission::screenRecording, granted);
+        // (a new item stands left of the older ones, so the pusher comes first)
+        if (pushedAway)
+            addApp(world(), QStringLiteral("org.example.pusher"), {10000});
         const Pid pid = addApp(world(), QStringLiteral("org.example.a"), {30});
         const auto item = itemsOf(world(), pid)[0];
+        QCOMPARE(item.onscreen, !pushedAway);
         ItemFaults faults;
         faults.captureFails = faulty;
         world().setItemFaults(item.id, faults);
@@ -173,6 +180,36 @@ private slots:
         QVERIFY(result);
         QVERIFY(!result->ok());
         QVERIFY(!result->error().description.isEmpty());
+    }
+
+    void aWindowThatLeavesTheScreenBeforeTheAnswerIsNotCaptured() {
+        // given an on-screen item and captures that take 100 ms
+        world().setPermission(Permission::screenRecording, true);
+        world().setCaptureLatency(100ms);
+        const Pid right = addApp(world(), QStringLiteral("org.example.right"), {30});
+        const Pid pid = addApp(world(), QStringLiteral("org.example.a"), {30});
+        const auto item = itemsOf(world(), pid)[0];
+        QVERIFY(item.onscreen);
+        std::optional<platform::Result<QImage>> out;
+        auto* service = &capture();
+        platform::spawn(box->clock, [&out, service, window = item.window]() -> platform::Task<> {
+            platform::ShareableWindow w;
+            w.windowID = window;
+            out.emplace(
+                co_await service->captureWindow(w, platform::CaptureConfiguration{60, 48, false, true}));
+        });
+        box->clock.advance(50ms);
+        // when the item right of it grows and pushes it off the screen while the capture is pending
+        QVERIFY(world().setItemLength(itemsOf(world(), right)[0].id, 10000));
+        QVERIFY(!world().item(item.id)->onscreen);
+        box->clock.advance(50ms);
+        // then the capture fails, and the log holds the request with its window and size
+        QVERIFY(out && !out->ok());
+        const auto log = world().captureLog();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().kind, CaptureRequest::Kind::window);
+        QCOMPARE(log.first().window, item.window);
+        QCOMPARE(QSize(log.first().width, log.first().height), QSize(60, 48));
     }
 
     void shareableContentCanFail() {

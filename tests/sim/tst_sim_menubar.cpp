@@ -119,7 +119,12 @@ private slots:
         QTest::newRow("just on the screen") << false << QStringList{} << 1410.0 << true;
         QTest::newRow("under the camera housing") << true << QStringList{} << 640.0 << false;
         QTest::newRow("right of the camera housing") << true << QStringList{} << 500.0 << true;
-        QTest::newRow("left of the camera housing") << true << QStringList{} << 900.0 << true;
+        // A Mac shows no status item left of the housing, even where the row is free.
+        QTest::newRow("left of the camera housing") << true << QStringList{} << 900.0 << false;
+        QTest::newRow("between the menu titles and the camera housing")
+            << true << QStringList{"Editor"} << 1000.0 << false;
+        QTest::newRow("just right of the camera housing") << true << QStringList{} << 590.0 << true;
+        QTest::newRow("one point into the camera housing") << true << QStringList{} << 591.0 << false;
         QTest::newRow("over the system menu of any frontmost application")
             << false << QStringList{"Editor"} << 1410.0 << false;
         QTest::newRow("over the frontmost menu titles")
