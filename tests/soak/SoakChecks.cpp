@@ -103,7 +103,7 @@ std::optional<QString> Checker::stranded() const {
     if (m_host.isRunning())
         return std::nullopt;
     // What alone may put an item off screen: the screen's left edge, the frontmost application's menu
-    // titles, the camera housing.
+    // titles, the camera housing (a Mac shows no status item anywhere left of its right end).
     const auto screens = m_world.screens();
     if (screens.isEmpty())
         return std::nullopt;
@@ -112,15 +112,15 @@ std::optional<QString> Checker::stranded() const {
     double titlesEnd = left;
     for (const auto& title : m_world.menuTitleFrames())
         titlesEnd = std::max(titlesEnd, title.maxX());
-    std::optional<std::pair<double, double>> housing;
-    if (first.auxiliaryTopLeftArea && first.auxiliaryTopRightArea)
-        housing = std::pair{first.auxiliaryTopLeftArea->maxX(), first.auxiliaryTopRightArea->minX()};
+    std::optional<double> housingRight;
+    if (first.auxiliaryTopRightArea)
+        housingRight = first.auxiliaryTopRightArea->minX();
     for (const auto& item : m_world.menuBarItems()) {
         if (item.onscreen || item.ownedByMoxen)
             continue;
         const auto& f = item.frame;
-        const bool geometry = f.minX() < left || f.minX() < titlesEnd ||
-                              (housing && f.maxX() > housing->first && f.minX() < housing->second);
+        const bool geometry =
+            f.minX() < left || f.minX() < titlesEnd || (housingRight && f.minX() < *housingRight);
         if (!geometry)
             return QStringLiteral("item %1 (window %2) is off screen at x %3 after Moxen ended")
                 .arg(item.id)
