@@ -203,6 +203,9 @@ platform::Task<> AppModel::prepareToQuit() {
     // No upper bound: the running operation always finishes, and leaving mid-move would strand an item.
     while (self && self->m_busy)
         co_await platform::sleep(*m_platform.scheduler, quitWaitStep);
+    // An item that is out for a while goes back before the dividers go.
+    if (self)
+        co_await restoreTemporaryEntry();
 }
 
 // Observable state.

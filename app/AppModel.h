@@ -5,9 +5,9 @@
 #include "core/Preferences.h"
 #include "discovery/StatusEntry.h"
 #include "discovery/StatusWindow.h"
+#include "movement/RestoreBookmark.h"
 #include "movement/StatusClicker.h"
 #include "movement/StatusMover.h"
-#include "movement/RestoreBookmark.h"
 #include "platform/Async.h"
 #include "platform/EventMonitors.h"
 #include "platform/Geometry.h"
@@ -111,6 +111,11 @@ public:
 
     // Icon capture (discovery/IconCapture.cpp): keeps a picture in memory, then in the icon cache folder.
     void rememberImage(const QImage& image, const QString& id);
+
+    // Group assignment (movement/GroupAssignment.cpp): layout editing shows every item; an item is
+    // dragged onto the proper divider and its group read back by a refresh.
+    platform::Task<> beginEditing();
+    platform::Task<> setGroup(StatusEntry entry, ItemGroup group);
 
     // Observable state.
     const Preferences& preferences() const { return m_preferences; }
@@ -219,6 +224,16 @@ private:
     void setQuitting();
     void presetTriggerPosition();
     void setRestoredEntry(std::optional<RestoreBookmark> bookmark);
+
+    // The capture pass of a refresh (discovery/IconCapture.cpp).
+    platform::Task<> capturePictures();
+    void reportCaptureFailure(const QString& description);
+
+    // Temporary use (movement/TemporaryUse.cpp). The way back leaves the dividers stretched; its callers
+    // reapply the lengths.
+    platform::Task<> restoreTemporaryEntry();
+    void finishRestore(const RestoreBookmark& bookmark);
+    void forgetTemporaryEntry();
 
     platform::Platform m_platform;
 

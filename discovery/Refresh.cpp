@@ -31,8 +31,6 @@ bool samePublishedState(const QList<StatusEntry>& a, const QList<StatusEntry>& b
 } // namespace
 
 platform::Task<> AppModel::refresh(bool capture, std::optional<platform::CancellationToken> cancellation) {
-    // Pictures are captured by a pass of their own, which is not part of this cycle yet.
-    Q_UNUSED(capture);
     const QPointer<AppModel> self(this);
     auto& scheduler = *m_platform.scheduler;
 
@@ -136,6 +134,13 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     if (manage && !m_hasInitialized) {
         m_hasInitialized = true;
         applyLengths();
+    }
+
+    // 10. Pictures of the hidden items, on request.
+    if (capture && m_screenAccess) {
+        co_await capturePictures();
+        if (!self)
+            co_return;
     }
 
     // 11.

@@ -3,6 +3,7 @@
 #include "core/ItemGroup.h"
 #include "discovery/StatusEntry.h"
 
+#include <QList>
 #include <QtGlobal>
 #include <optional>
 
@@ -15,5 +16,19 @@ struct RestoreBookmark {
     ItemGroup group = ItemGroup::hidden;
     std::optional<quint32> followingWindow;
 };
+
+// The window of the item of group standing nearest right of minX among entries (the first one on a tie),
+// or nothing when there is none or it has no window.
+inline std::optional<quint32> followingWindow(const QList<StatusEntry>& entries, ItemGroup group,
+                                              double minX) {
+    const StatusEntry* following = nullptr;
+    for (const auto& entry : entries) {
+        if (entry.group != group || !(entry.frame.minX() > minX))
+            continue;
+        if (!following || entry.frame.minX() < following->frame.minX())
+            following = &entry;
+    }
+    return following ? following->windowID : std::nullopt;
+}
 
 } // namespace moxen

@@ -1,5 +1,6 @@
-// Protects item pictures end to end: pictures cached by an earlier run show at the first refresh without
-// any capture, and a file that appears later is not looked for again in the same run.
+// Protects item pictures end to end: the capture pass photographs every hidden item once, bringing
+// off-screen ones out for a moment and putting them back; pictures cached by an earlier run show at the
+// first refresh without any capture; a file that appears later is not looked for again in the same run.
 #include "Desk.h"
 
 #include "discovery/IconCache.h"
@@ -97,7 +98,104 @@ private slots:
         QVERIFY(m_desk->model()->storedImages().isEmpty());
     }
 
+    void expandingCapturesEveryHiddenItemOnce() {
+        // Given three hidden items off screen and a visible one, and no pictures yet
+        const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 4);
+        QVERIFY(pid);
+        const auto items = m_desk->itemsOf(*pid);
+        QVERIFY(m_desk->world().arrangeMenuBar({items[0].id, items[1].id, items[2].id,
+                                                QStringLiteral("Moxen.Hidden"), items[3].id,
+                                                QStringLiteral("Moxen.Toggle")}));
+        QVERIFY(m_desk->launch());
+        m_desk->advance(1s);
+        auto* model = m_desk->model();
+        QCOMPARE(model->hiddenEntries().size(), 3);
+        const auto orderBefore = m_desk->world().menuBarItems();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!m_desk->world().item(items[i].id)->onscreen);
+        m_desk->world().clearCaptureLog();
+
+        // when the bar is expanded and a capturing refresh runs
+        QVERIFY(captureRefresh());
+
+        // then every hidden item has its picture, in memory, in the entries and as a file
+        for (int i = 0; i < 3; ++i) {
+            const QString id = tools + u':' + QString::number(i);
+            QVERIFY2(model->storedImages().contains(id), qPrintable(id));
+            QVERIFY(entryWithId(*model, id)->isStatusImage);
+            QVERIFY(IconCache::load(cacheFolder(m_desk->world()), id));
+            QCOMPARE(model->storedImages().value(id).deviceIndependentSize(), QSizeF(22, 24));
+        }
+        QVERIFY(!model->storedImages().contains(tools + QStringLiteral(":3")));
+        // and the bar's order was filled from the hidden items
+        QCOMPARE(model->preferences().panelOrder,
+                 (QStringList{tools + QStringLiteral(":0"), tools + QStringLiteral(":1"),
+                              tools + QStringLiteral(":2")}));
+        // and every item stands where it stood, hidden ones off screen, none left out
+        QCOMPARE(model->restoredEntry().has_value(), false);
+        const auto orderAfter = m_desk->world().menuBarItems();
+        QCOMPARE(orderAfter.size(), orderBefore.size());
+        for (qsizetype i = 0; i < orderAfter.size(); ++i)
+            QCOMPARE(orderAfter[i].id, orderBefore[i].id);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!m_desk->world().item(items[i].id)->onscreen);
+        // and each picture was taken on screen: a first try where it stood, then one right of the chevron
+        int pictures = 0;
+        for (const auto& request : m_desk->world().captureLog())
+            pictures += request.kind == sim::CaptureRequest::Kind::window ? 1 : 0;
+        QCOMPARE(pictures, 6);
+
+        // when another capturing refresh runs, nothing more is asked of screen capture
+        m_desk->world().clearCaptureLog();
+        QVERIFY(captureRefresh());
+        QVERIFY(m_desk->world().captureLog().isEmpty());
+
+        // and after a relaunch the first refresh shows the pictures without any capture
+        QVERIFY(m_desk->quit());
+        QVERIFY(m_desk->launch());
+        m_desk->advance(1s);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(entryWithId(*m_desk->model(), tools + u':' + QString::number(i))->isStatusImage);
+        QVERIFY(m_desk->world().captureLog().isEmpty());
+    }
+
+    void aFailedContentRequestIsReported() {
+        // Given a hidden item without a picture, and shareable content that fails
+        const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 2);
+        QVERIFY(pid);
+        const auto items = m_desk->itemsOf(*pid);
+        QVERIFY(m_desk->world().arrangeMenuBar(
+            {items[0].id, QStringLiteral("Moxen.Hidden"), items[1].id, QStringLiteral("Moxen.Toggle")}));
+        QVERIFY(m_desk->launch());
+        m_desk->advance(1s);
+        sim::WorldFaults faults;
+        faults.shareableContentFails = true;
+        m_desk->world().setWorldFaults(faults);
+
+        // when a capturing refresh runs
+        QVERIFY(captureRefresh());
+
+        // then the user is told, and the item keeps its application icon
+        const auto message = m_desk->model()->message();
+        QVERIFY(message);
+        QVERIFY2(message->startsWith(QStringLiteral("无法读取菜单栏图像：")), qPrintable(*message));
+        QVERIFY(message->endsWith(QStringLiteral("当前显示应用图标。")));
+        QVERIFY(!entryWithId(*m_desk->model(), tools + QStringLiteral(":0"))->isStatusImage);
+    }
+
 private:
+    // Expands the model and runs refresh(capture: true) to its end. True when it ended in time.
+    bool captureRefresh() {
+        auto* model = m_desk->model();
+        model->setExpanded(true);
+        auto done = std::make_shared<bool>(false);
+        platform::spawn(m_desk->clock(), [model, done]() -> platform::Task<> {
+            co_await model->refresh(true);
+            *done = true;
+        });
+        return m_desk->clock().advanceUntil([done] { return *done; }, 30s);
+    }
+
     std::unique_ptr<Desk> m_desk;
 };
 
