@@ -44,6 +44,12 @@ AppModel::AppModel(platform::Platform platform, std::optional<QUrl> configuratio
     , m_lastActivity(platform.scheduler->currentDate())
     , m_iconCacheURL(
           userFolder(platform, platform::SearchPathDirectory::caches, QStringLiteral("Moxen/MenuIcons"))) {
+    // The status line is derived; it changes with any of the states it is read from.
+    for (const auto changed :
+         {&AppModel::competitorsChanged, &AppModel::trustedChanged, &AppModel::pausedChanged,
+          &AppModel::editingChanged, &AppModel::expandedChanged})
+        connect(this, changed, this, &AppModel::statusTextChanged);
+
     auto loaded = m_store.load();
     if (loaded.ok()) {
         m_preferences = std::move(loaded).value();
@@ -69,6 +75,13 @@ void AppModel::start() {
                          QStringLiteral("Moxen 隐藏区分界线"));
     m_permanent = makeItem(QStringLiteral("Moxen.AlwaysHidden"), QStringLiteral("ellipsis"),
                            QStringLiteral("Moxen 始终隐藏区分界线"));
+    for (const auto* divider : {&m_divider, &m_permanent}) {
+        if (auto* button = *divider ? (*divider)->button() : nullptr)
+            button->setAction([self](const platform::AppEvent&) {
+                if (self)
+                    self->openSettings();
+            });
+    }
     // The chevron also hears right clicks, for its context menu.
     if (auto* button = m_trigger ? m_trigger->button() : nullptr)
         button->sendActionOn(platform::eventmask::leftMouseUp | platform::eventmask::rightMouseUp);
@@ -266,11 +279,6 @@ void AppModel::setExpanded(bool expanded) {
 
 void AppModel::setEditing(bool editing) {
     assign(m_editing, editing, &AppModel::editingChanged);
-}
-
-void AppModel::setPaused(bool paused) {
-    if (assign(m_paused, paused, &AppModel::pausedChanged))
-        emit canManageChanged();
 }
 
 void AppModel::setMessage(const std::optional<QString>& message) {

@@ -63,6 +63,7 @@ class AppModel : public QObject {
     Q_PROPERTY(
         std::optional<moxen::RestoreBookmark> restoredEntry READ restoredEntry NOTIFY restoredEntryChanged)
     Q_PROPERTY(moxen::StoredImages storedImages READ storedImages NOTIFY storedImagesChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
 
 public:
     using StatusItemPtr = std::shared_ptr<platform::StatusItem>;
@@ -116,6 +117,15 @@ public:
     // dragged onto the proper divider and its group read back by a refresh.
     platform::Task<> beginEditing();
     platform::Task<> setGroup(StatusEntry entry, ItemGroup group);
+
+    // Status line (StatusLine.cpp), login item (LoginItem.cpp), pause (Pause.cpp) and the two small menus
+    // (Menus.cpp).
+    QString statusText() const;
+    Q_INVOKABLE void setLogin(bool enabled);
+    Q_INVOKABLE void togglePause();
+    Q_INVOKABLE void openSettings();
+    Q_INVOKABLE void quit();
+    void contextMenu();
 
     // Observable state.
     const Preferences& preferences() const { return m_preferences; }
@@ -198,12 +208,14 @@ signals:
     void hiddenEntriesChanged();
     void restoredEntryChanged();
     void storedImagesChanged();
+    void statusTextChanged();
 
 private:
     static platform::Task<> pollOnce(QPointer<AppModel> model);
     static platform::Task<> initialRefresh(QPointer<AppModel> model);
     static platform::Task<> wakeUp(QPointer<AppModel> model);
     static platform::Task<> afterScreenChange(QPointer<AppModel> model);
+    static platform::Task<> afterPauseChange(QPointer<AppModel> model);
     static std::optional<platform::AppEvent> recordKey(const QPointer<AppModel>& model,
                                                        const platform::AppEvent& event);
 

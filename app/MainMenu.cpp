@@ -1,22 +1,13 @@
 #include "app/MainMenu.h"
 
-#include "platform/Events.h"
+#include "app/MenuItems.h"
 
 namespace moxen {
 
 namespace {
 
-platform::MenuItem commandItem(const QString& title, const QString& key, std::function<void()> action) {
-    platform::MenuItem item;
-    item.title = title;
-    item.keyEquivalent = key;
-    item.keyEquivalentModifiers = platform::eventflags::command;
-    item.action = std::move(action);
-    return item;
-}
-
 platform::MenuItem editItem(const QString& title, const QString& key, const QString& responderAction) {
-    auto item = commandItem(title, key, {});
+    auto item = menuItem(title, key, {});
     item.firstResponderAction = responderAction;
     return item;
 }
@@ -26,9 +17,9 @@ platform::MenuItem editItem(const QString& title, const QString& key, const QStr
 std::shared_ptr<platform::Menu> makeMainMenu(std::function<void()> showSettings, std::function<void()> quit) {
     auto applicationMenu = std::make_shared<platform::Menu>();
     applicationMenu->items = {
-        commandItem(QStringLiteral("Moxen 设置…"), QStringLiteral(","), std::move(showSettings)),
+        menuItem(QStringLiteral("Moxen 设置…"), QStringLiteral(","), std::move(showSettings)),
         platform::MenuItem::separatorItem(),
-        commandItem(QStringLiteral("退出 Moxen"), QStringLiteral("q"), std::move(quit)),
+        menuItem(QStringLiteral("退出 Moxen"), QStringLiteral("q"), std::move(quit)),
     };
 
     auto editMenu = std::make_shared<platform::Menu>();

@@ -340,47 +340,21 @@ void DesktopModel::watchModel() {
         return;
     // When Moxen quits its model goes without a change of the world; the line and the strip follow.
     m_modelConnections.append(connect(model, &QObject::destroyed, this, &DesktopModel::rebuild));
-    // Any published change may change the line.
+    // The line is the model's own, announced with its status text.
     const QMetaObject* meta = model->metaObject();
+    const int index = meta->indexOfProperty("statusText");
+    if (index < 0 || !meta->property(index).hasNotifySignal())
+        return;
     const QMetaMethod onChange = metaObject()->method(metaObject()->indexOfMethod("modelChanged()"));
-    for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        if (!property.hasNotifySignal())
-            continue;
-        const QMetaMethod signal = property.notifySignal();
-        m_modelConnections.append(connect(model, signal, this, onChange));
-    }
+    m_modelConnections.append(connect(model, meta->property(index).notifySignal(), this, onChange));
 }
 
 void DesktopModel::rebuildStatusLine() {
-    QString line;
-    bool fromModel = false;
-    QObject* model = m_watchedModel;
-    if (!model) {
-        line = statusFallbackNoMoxen;
-    } else if (model->metaObject()->indexOfProperty("statusText") >= 0) {
-        line = model->property("statusText").toString();
-        fromModel = true;
-    } else {
-        // Until the model publishes its own line: the same rules, from what it does publish.
-        auto flag = [model](const char* name) { return model->property(name).toBool(); };
-        if (!model->property("competitors").toStringList().isEmpty())
-            line = QStringLiteral("等待切换菜单栏管理器");
-        else if (!flag("trusted"))
-            line = QStringLiteral("需要辅助功能权限");
-        else if (flag("paused"))
-            line = QStringLiteral("管理已暂停");
-        else if (flag("editing"))
-            line = QStringLiteral("正在调整布局");
-        else if (flag("expanded"))
-            line = QStringLiteral("菜单栏已展开");
-        else
-            line = QStringLiteral("菜单栏已收起");
-    }
-    if (line == m_statusLine && fromModel == m_statusLineFromModel)
+    const QString line =
+        m_watchedModel ? m_watchedModel->property("statusText").toString() : statusFallbackNoMoxen;
+    if (line == m_statusLine)
         return;
     m_statusLine = line;
-    m_statusLineFromModel = fromModel;
     emit statusLineChanged();
 }
 

@@ -49,7 +49,6 @@ class DesktopModel : public QObject {
     Q_PROPERTY(bool hasHost READ hasHost CONSTANT)
     Q_PROPERTY(bool moxenRunning READ moxenRunning NOTIFY systemChanged)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusLineChanged)
-    Q_PROPERTY(bool statusLineFromModel READ statusLineFromModel NOTIFY statusLineChanged)
     Q_PROPERTY(moxen::sim::WindowContentHost* contents READ contents CONSTANT)
 
 public:
@@ -102,7 +101,6 @@ public:
     bool hasHost() const { return m_host != nullptr; }
     bool moxenRunning() const { return m_moxenRunning; }
     QString statusLine() const { return m_statusLine; }
-    bool statusLineFromModel() const { return m_statusLineFromModel; }
 
     // Side strip.
     Q_INVOKABLE void setPermission(const QString& permission, bool granted);
@@ -165,7 +163,6 @@ private:
     bool m_competitorRunning = false;
     bool m_moxenRunning = false;
     QString m_statusLine;
-    bool m_statusLineFromModel = false;
 
     QPointer<QObject> m_watchedModel;
     QList<QMetaObject::Connection> m_modelConnections;
