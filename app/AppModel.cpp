@@ -144,6 +144,10 @@ platform::Task<> AppModel::pollOnce(QPointer<AppModel> model) {
     if (model->m_refreshing)
         co_return;
     co_await model->refresh(false);
+    if (!model)
+        co_return;
+    // At most one new item per tick.
+    co_await model->placeWaitingItem();
 }
 
 void AppModel::woke() {

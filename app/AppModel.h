@@ -64,6 +64,7 @@ class AppModel : public QObject {
         std::optional<moxen::RestoreBookmark> restoredEntry READ restoredEntry NOTIFY restoredEntryChanged)
     Q_PROPERTY(moxen::StoredImages storedImages READ storedImages NOTIFY storedImagesChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+    Q_PROPERTY(QSet<QString> newItemsToPlace READ newItemsToPlace NOTIFY newItemsToPlaceChanged)
 
 public:
     using StatusItemPtr = std::shared_ptr<platform::StatusItem>;
@@ -109,6 +110,10 @@ public:
     // Open menus (discovery/OpenMenus.cpp): the expansion bar's menu, the pressed item's popup, or any
     // other application's pop-up menu, read afresh on every call.
     bool hasOpenMenu() const;
+
+    // New-item placement (discovery/Placement.cpp): an item that came up in the hidden part is dragged
+    // to the visible side of the divider, once; a failure asks the user to sort it in the layout.
+    platform::Task<> placeNewItem(StatusEntry entry);
 
     // Icon capture (discovery/IconCapture.cpp): keeps a picture in memory, then in the icon cache folder.
     void rememberImage(const QImage& image, const QString& id);
@@ -209,6 +214,7 @@ signals:
     void restoredEntryChanged();
     void storedImagesChanged();
     void statusTextChanged();
+    void newItemsToPlaceChanged();
 
 private:
     static platform::Task<> pollOnce(QPointer<AppModel> model);
@@ -236,6 +242,10 @@ private:
     void setQuitting();
     void presetTriggerPosition();
     void setRestoredEntry(std::optional<RestoreBookmark> bookmark);
+
+    // The polling tick's placement: the leftmost waiting item, when nothing of the user's is under way.
+    bool mayPlaceNewItem() const;
+    platform::Task<> placeWaitingItem();
 
     // The capture pass of a refresh (discovery/IconCapture.cpp).
     platform::Task<> capturePictures();

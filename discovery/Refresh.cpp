@@ -119,11 +119,14 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
 
     // 7. New items: only once the cache speaks for the groups, and only left of the divider.
     if (cacheMode && dividerRight) {
+        const auto waiting = m_newItemsToPlace.size();
         for (const auto& entry : fresh) {
             if (!cacheSnapshot.contains(entry.id) && !entry.isSystemLocked() &&
                 entry.frame.midX() < *dividerRight)
                 m_newItemsToPlace.insert(entry.id);
         }
+        if (m_newItemsToPlace.size() != waiting)
+            emit newItemsToPlaceChanged();
     }
 
     // 8. Remember groups.

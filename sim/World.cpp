@@ -421,9 +421,23 @@ ItemId World::addItemLocked(Pid owner, const StatusItemSpec& spec, bool named) {
     item.owner = owner;
     item.spec = spec;
     item.named = named;
-    if (item.spec.autosaveName.isEmpty())
-        item.spec.autosaveName = QStringLiteral("Item-%1").arg(app->itemsMade);
-    ++app->itemsMade;
+    if (item.spec.autosaveName.isEmpty()) {
+        // Numbered as the application makes them, skipping a number one of its items already goes by:
+        // a new item must never take over the place remembered for another.
+        const auto inUse = [&](const QString& name) {
+            return std::any_of(app->items.cbegin(), app->items.cend(), [&](ItemId other) {
+                const auto* o = st.item(other);
+                return o && o->spec.autosaveName == name;
+            });
+        };
+        QString name;
+        do {
+            name = QStringLiteral("Item-%1").arg(app->itemsMade++);
+        } while (inUse(name));
+        item.spec.autosaveName = name;
+    } else {
+        ++app->itemsMade;
+    }
     item.window = spec.windowNumber != 0 ? spec.windowNumber : allocateWindowNumberLocked();
     item.createdOrder = st.nextStamp++;
     const QString domain = domainOfLocked(owner);

@@ -73,6 +73,11 @@ std::optional<QJsonValue> SessionHost::toJson(const QVariant& value) const {
              bookmark->followingWindow ? QJsonValue(qint64(*bookmark->followingWindow)) : QJsonValue()},
         };
     }
+    if (value.metaType() == QMetaType::fromType<QSet<QString>>()) {
+        QStringList ids = value.value<QSet<QString>>().values();
+        ids.sort();
+        return QJsonArray::fromStringList(ids);
+    }
     if (value.metaType() == QMetaType::fromType<StoredImages>()) {
         QStringList ids = value.value<StoredImages>().keys();
         ids.sort();

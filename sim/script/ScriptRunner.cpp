@@ -111,7 +111,11 @@ std::optional<StatusItemSpec> readItem(const QJsonValue& value, QString* why) {
     const auto description = describe(aroundItem(value.toObject()), QStringLiteral("item"), why);
     if (!description)
         return std::nullopt;
-    return description->applications.first().items.first();
+    auto spec = description->applications.first().items.first();
+    // The reader names an unnamed item after its place in the file; here the application names it.
+    if (!value.toObject().contains(QStringLiteral("autosaveName")))
+        spec.autosaveName.clear();
+    return spec;
 }
 
 // Only the members the step names change; the others keep their current values.

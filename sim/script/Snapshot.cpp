@@ -175,6 +175,9 @@ QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHos
         });
     }
     snapshot.insert(QStringLiteral("menuBar"), bar);
+    const auto cursor = world.cursorLocation();
+    snapshot.insert(QStringLiteral("cursor"),
+                    QJsonObject{{QStringLiteral("x"), cursor.x}, {QStringLiteral("y"), cursor.y}});
 
     const QObject* model = host.model();
     snapshot.insert(QStringLiteral("model"),

@@ -73,6 +73,8 @@ private slots:
     void stepThatCannotBeCarriedOutStopsTheRun();
     void quitEndsWhenMoxenHasTerminated();
     void snapshotsShowPicturesAndTheIconCache();
+    void snapshotsFollowANewItemsPlacement_data();
+    void snapshotsFollowANewItemsPlacement();
     void unreadableScriptOrWorldRunsNoStep_data();
     void unreadableScriptOrWorldRunsNoStep();
 };
@@ -299,6 +301,58 @@ void ScriptTourTest::unreadableScriptOrWorldRunsNoStep() {
     QCOMPARE(outcome.result, sim::ScriptOutcome::unreadable);
     QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
     QVERIFY(outcome.snapshots.isEmpty());
+}
+
+void ScriptTourTest::snapshotsFollowANewItemsPlacement_data() {
+    QTest::addColumn<bool>("refusesDrags");
+    QTest::newRow("an item that can be moved") << false;
+    QTest::newRow("an item that refuses drags") << true;
+}
+
+void ScriptTourTest::snapshotsFollowANewItemsPlacement() {
+    QFETCH(bool, refusesDrags);
+    // Given Moxen running in the default world, where Glimmerlog's first item stands on the visible side,
+    // when Glimmerlog adds an item without an autosave name of its own
+    const QByteArray faults = refusesDrags ? R"(, "faults": {"refusesDrags": true})" : "";
+    const Outcome outcome = run(R"({"steps": [
+        {"do": "launch"}, {"do": "advance", "seconds": 4}, {"do": "snapshot", "name": "before"},
+        {"do": "addItem", "bundleID": "org.example.glimmerlog", "item": {"identifier": "glimmer.second",
+         "description": "Glimmerlog 速记", "length": 24)" +
+                                faults + R"(}},
+        {"do": "snapshot", "name": "added"},
+        {"do": "advance", "seconds": 6}, {"do": "snapshot", "name": "later"}]})");
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    const QString id = QStringLiteral("org.example.glimmerlog:glimmer.second");
+    const auto before = snapshotNamed(outcome, QStringLiteral("before"));
+    const auto added = snapshotNamed(outcome, QStringLiteral("added"));
+    const auto later = snapshotNamed(outcome, QStringLiteral("later"));
+    QVERIFY(before && added && later);
+
+    // Then it comes up at the left end, out of sight, not in the place of Glimmerlog's first item
+    const auto fresh = barItem(*added, id);
+    QVERIFY(fresh);
+    QCOMPARE(added->value(QStringLiteral("menuBar")).toArray().first().toObject().value(QStringLiteral("id")),
+             QJsonValue(id));
+    QVERIFY(!fresh->value(QStringLiteral("onscreen")).toBool());
+
+    // and after the next ticks it stands on screen and visible, or it stays out of sight and the user is
+    // told its name; nothing waits any more, and the pointer is where it was
+    const auto placed = barItem(*later, id);
+    QVERIFY(placed);
+    QCOMPARE(placed->value(QStringLiteral("onscreen")).toBool(), !refusesDrags);
+    const QJsonObject model = later->value(QStringLiteral("model")).toObject();
+    for (const QJsonValue& value : entries(*later)) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value(QStringLiteral("id")).toString() == id)
+            QCOMPARE(entry.value(QStringLiteral("group")).toString(), QStringLiteral("visible"));
+    }
+    QCOMPARE(model.value(QStringLiteral("newItemsToPlace")), QJsonValue(QJsonArray()));
+    QCOMPARE(model.value(QStringLiteral("message")),
+             refusesDrags
+                 ? QJsonValue(QStringLiteral("新出现的「Glimmerlog 速记」需要手动整理，可在布局中选择分组。"))
+                 : QJsonValue(QJsonValue::Null));
+    QCOMPARE(later->value(QStringLiteral("cursor")), before->value(QStringLiteral("cursor")));
+    QVERIFY(later->value(QStringLiteral("cursor")).toObject().contains(QStringLiteral("x")));
 }
 
 QTEST_MAIN(ScriptTourTest)

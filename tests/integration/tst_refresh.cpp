@@ -147,7 +147,9 @@ void RefreshTest::cacheModeKeepsGroupsAndNotesNewItems() {
     m_desk->advance(1s);
     auto& world = m_desk->world();
 
-    // when a hidden item ends up right of the chevron, and a new item appears at the left end
+    // when a hidden item ends up right of the chevron, and a new item appears at the left end while the
+    // user holds the mouse button (so that it waits to be placed)
+    world.userMouseDown({700, 500});
     QVERIFY(world.arrangeMenuBar({m_items[2].id}));
     QVERIFY(world.item(m_items[2].id)->onscreen);
     sim::StatusItemSpec fresh;

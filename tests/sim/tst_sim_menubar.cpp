@@ -80,6 +80,39 @@ private slots:
         QCOMPARE(world().item(*added)->frame.x, 1440.0 - 20 - 30 - 25);
     }
 
+    void unnamedItemsGoByNamesOfTheirOwn() {
+        // given an application that named its first item "Item-1" and left its second unnamed, and whose
+        // first item the user dropped at the right end
+        ApplicationSpec spec;
+        spec.bundleIdentifier = QStringLiteral("org.example.named");
+        StatusItemSpec named;
+        named.autosaveName = QStringLiteral("Item-1");
+        named.length = 20;
+        StatusItemSpec unnamed;
+        unnamed.length = 30;
+        spec.items = {named, unnamed};
+        const Pid pid = *world().launchApplication(spec);
+        addApp(world(), QStringLiteral("org.example.other"), {40});
+        auto* moxen = world().launchMoxen();
+        commandDrag(*moxen, itemsOf(world(), pid)[0].window, anchor, ServerPoint{1439, 12});
+        // when it adds two more unnamed items while it runs
+        StatusItemSpec more;
+        more.length = 25;
+        const auto third = world().addStatusItem(pid, more);
+        const auto fourth = world().addStatusItem(pid, more);
+        QVERIFY(third && fourth);
+        // then every item goes by a name of its own, the counter passing over the name in use
+        QStringList names;
+        for (const auto& item : itemsOf(world(), pid))
+            names.append(item.autosaveName);
+        QCOMPARE(names, (QStringList{QStringLiteral("Item-1"), QStringLiteral("Item-2"),
+                                     QStringLiteral("Item-3"), QStringLiteral("Item-4")}));
+        // and each new one comes up at the left end, none in the first item's remembered place
+        QCOMPARE(barOrder(world()).first(), *fourth);
+        QCOMPARE(barOrder(world())[1], *third);
+        QCOMPARE(barOrder(world()).last(), itemsOf(world(), pid)[0].id);
+    }
+
     void fixedItemsStayAtTheRightEndAndCannotBeDragged() {
         // given ordinary items, then the clock and Control Center launched later
         const auto items = fourItems();

@@ -1,0 +1,83 @@
+#include "app/AppModel.h"
+
+namespace moxen {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr platform::Duration stretchPause = 180ms;
+constexpr double stretchedLength = 10000;
+
+} // namespace
+
+bool AppModel::mayPlaceNewItem() const {
+    // A held button means the user is dragging or pressing something; a drag of ours would cut in.
+    return canManage() && !m_expanded && !m_editing && !hasOpenMenu() &&
+           m_platform.events->pressedMouseButtons() == 0;
+}
+
+platform::Task<> AppModel::placeWaitingItem() {
+    if (!mayPlaceNewItem())
+        co_return;
+    // Entries run left to right, so the leftmost waiting item goes first.
+    for (const auto& entry : m_entries) {
+        if (m_newItemsToPlace.contains(entry.id)) {
+            co_await placeNewItem(entry);
+            co_return;
+        }
+    }
+}
+
+platform::Task<> AppModel::placeNewItem(StatusEntry entry) {
+    // 1. Without both dividers there is nothing to stretch or to drop beside; the item stays queued.
+    if (m_busy || !canManage() || !m_divider || !m_permanent)
+        co_return;
+    const QPointer<AppModel> self(this);
+
+    // 2. Tried once, whatever comes of it.
+    if (m_newItemsToPlace.remove(entry.id))
+        emit newItemsToPlaceChanged();
+
+    // 3.-4. Stretched dividers keep the item out of sight while it crosses, and make a wide target.
+    setBusy(true);
+    m_divider->setLength(stretchedLength);
+    m_permanent->setLength(stretchedLength);
+
+    // 5. A pause cut short changes nothing.
+    co_await platform::sleep(*m_platform.scheduler, stretchPause);
+    if (!self)
+        co_return;
+
+    // 6.
+    const auto dividerFrame = windowFrame(m_divider);
+    if (!dividerFrame) {
+        setBusy(false);
+        applyLengths();
+        co_return;
+    }
+
+    // 7. One point inside the divider's right edge: dropped there, the item lands right of the divider.
+    const platform::ServerPoint drop{dividerFrame->maxX() - 1, dividerFrame->midY()};
+    const bool moved = co_await m_mover.move(entry, drop, false);
+    if (!self)
+        co_return;
+
+    // 8.
+    if (moved)
+        m_groupCache.insert(entry.id, ItemGroup::visible);
+    else
+        setMessage(QStringLiteral("新出现的「%1」需要手动整理，可在布局中选择分组。").arg(entry.name));
+
+    // 9.-10.
+    applyLengths();
+    co_await refresh(false);
+    if (!self)
+        co_return;
+
+    // 11.-12.
+    setBusy(false);
+    applyLengths();
+}
+
+} // namespace moxen

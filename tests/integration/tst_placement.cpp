@@ -1,0 +1,345 @@
+// Protects the placement of items that appear while Moxen runs: the polling tick drags a new item from
+// the hidden part to the visible side of the divider, one per tick and left one first; a refusal is told
+// by name and never retried; nothing is placed while the user has something under way; and after Moxen
+// stepped aside, the next refresh regroups by position instead of dragging anything.
+#include "Desk.h"
+
+#include "app/Competitors.h"
+
+#include <QTest>
+
+using namespace moxen;
+using namespace moxen::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString hiddenName = QStringLiteral("Moxen.Hidden");
+const QString permanentName = QStringLiteral("Moxen.AlwaysHidden");
+const QString toggleName = QStringLiteral("Moxen.Toggle");
+const QString tools = QStringLiteral("com.example.tools");
+
+// A drag Moxen made, as the world saw it begin and end.
+struct Drag {
+    sim::WindowNumber window = 0;
+    platform::Duration startedAt{0};
+    double dividerLength = 0;
+    double permanentLength = 0;
+    platform::ServerRect divider; // before the drop moves it
+    std::optional<platform::ServerPoint> droppedAt;
+};
+
+std::optional<StatusEntry> entryWithId(const AppModel& model, const QString& id) {
+    for (const auto& entry : model.entries())
+        if (entry.id == id)
+            return entry;
+    return std::nullopt;
+}
+
+} // namespace
+
+class PlacementTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void newItemMovesToTheVisibleSide();
+    void twoNewItemsOnTwoTicksLeftOneFirst();
+    void refusingItemIsNamedAndNotRetried();
+    void nothingPlacedWhileTheUserIsBusy_data();
+    void nothingPlacedWhileTheUserIsBusy();
+    void refusedWhileBusy();
+    void afterSteppingAsideNothingCountsAsNew_data();
+    void afterSteppingAsideNothingCountsAsNew();
+
+private:
+    // Two hidden items, then two visible ones; nothing always hidden, so the permanent divider rests
+    // short and its stretching shows.
+    void arrangeFourItems();
+    // A new item of the application without an autosave name of its own; its id and window.
+    std::pair<QString, sim::ItemId> addItem(bool refusesDrags = false);
+    QString idOf(int i) const { return tools + u':' + QString::number(i); }
+    // Runs the clock until Moxen has made its n-th drag and finished what it started. True when it did.
+    bool waitForDrags(qsizetype n, platform::Duration within) {
+        return m_desk->clock().advanceUntil(
+            [this, n] {
+                return m_drags.size() >= n && m_drags.last().droppedAt && !m_desk->model()->busy() &&
+                       !m_desk->model()->refreshing();
+            },
+            within);
+    }
+
+    std::unique_ptr<Desk> m_desk;
+    sim::Pid m_pid = 0;
+    QList<sim::ItemState> m_items;
+    QList<Drag> m_drags;
+};
+
+void PlacementTest::init() {
+    m_desk = std::make_unique<Desk>();
+    m_desk->world().setPermission(sim::Permission::accessibility, true);
+    // Every command-drag Moxen makes, refused or not: the mouse-down names the item's window.
+    QObject::connect(
+        &m_desk->world(), &sim::World::eventRecorded, &m_desk->world(),
+        [this](const sim::DeliveredEvent& event) {
+            if (!event.synthesized || !event.mouseType)
+                return;
+            if (*event.mouseType == platform::MouseEventType::leftMouseDown) {
+                Drag drag;
+                drag.window = sim::WindowNumber(event.fields.value(platform::eventfield::targetWindow));
+                drag.startedAt = event.at;
+                drag.dividerLength = m_desk->moxenItem(hiddenName)->length;
+                drag.permanentLength = m_desk->moxenItem(permanentName)->length;
+                drag.divider = m_desk->moxenItem(hiddenName)->frame;
+                m_drags.append(drag);
+            } else if (*event.mouseType == platform::MouseEventType::leftMouseUp && !m_drags.isEmpty()) {
+                m_drags.last().droppedAt = event.location;
+            }
+        });
+}
+
+void PlacementTest::cleanup() {
+    m_desk.reset();
+    m_items.clear();
+    m_drags.clear();
+}
+
+void PlacementTest::arrangeFourItems() {
+    const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 4);
+    QVERIFY(pid);
+    m_pid = *pid;
+    m_items = m_desk->itemsOf(*pid);
+    QVERIFY(m_desk->world().arrangeMenuBar(
+        {permanentName, m_items[0].id, m_items[1].id, hiddenName, m_items[2].id, m_items[3].id, toggleName}));
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QVERIFY(m_desk->model()->hasInitialized());
+    QVERIFY(!m_desk->world().item(m_items[0].id)->onscreen);
+}
+
+std::pair<QString, sim::ItemId> PlacementTest::addItem(bool refusesDrags) {
+    sim::StatusItemSpec spec;
+    spec.length = 20;
+    spec.faults.refusesDrags = refusesDrags;
+    const auto id = m_desk->world().addStatusItem(m_pid, spec);
+    if (!id)
+        return {};
+    const qsizetype index = m_desk->world().application(m_pid)->items.indexOf(*id);
+    return {idOf(int(index)), *id};
+}
+
+void PlacementTest::newItemMovesToTheVisibleSide() {
+    // Given grouped items, hidden ones out of sight
+    arrangeFourItems();
+    auto* model = m_desk->model();
+    auto& world = m_desk->world();
+    const auto cursor = world.cursorLocation();
+
+    // when the application adds an item: it comes up at the left end, in the hidden part
+    const auto [id, item] = addItem();
+    QVERIFY(!world.item(item)->onscreen);
+
+    // then within the next tick Moxen drags it one point inside the divider's right edge, with both
+    // dividers stretched meanwhile
+    QVERIFY(waitForDrags(1, 4s));
+    QCOMPARE(m_drags.size(), 1);
+    const auto& drag = m_drags.first();
+    QCOMPARE(drag.window, world.item(item)->window);
+    QCOMPARE(drag.dividerLength, 10000.0);
+    QCOMPARE(drag.permanentLength, 10000.0);
+    QVERIFY(drag.droppedAt);
+    QCOMPARE(drag.droppedAt->x, drag.divider.maxX() - 1);
+    QCOMPARE(drag.droppedAt->y, drag.divider.midY());
+    // and the item stands on screen right of the divider, the model reads it visible, nothing is said,
+    // the dividers have their lengths back and the pointer is where the user left it
+    const auto placed = world.item(item);
+    QVERIFY(placed->onscreen);
+    QVERIFY(placed->frame.minX() >= m_desk->moxenItem(hiddenName)->frame.maxX());
+    QCOMPARE(entryWithId(*model, id)->group, ItemGroup::visible);
+    QCOMPARE(model->groupCache().value(id, ItemGroup::hidden), ItemGroup::visible);
+    QCOMPARE(model->message(), std::nullopt);
+    QCOMPARE(m_desk->moxenItem(hiddenName)->length, 10000.0);
+    QCOMPARE(m_desk->moxenItem(permanentName)->length, 1.0);
+    QCOMPARE(world.cursorLocation(), cursor);
+    // and later ticks leave it there
+    m_desk->advance(6s);
+    QCOMPARE(m_drags.size(), 1);
+    QVERIFY(world.item(item)->onscreen);
+    QCOMPARE(entryWithId(*model, id)->group, ItemGroup::visible);
+}
+
+void PlacementTest::twoNewItemsOnTwoTicksLeftOneFirst() {
+    // Given grouped items
+    arrangeFourItems();
+    auto* model = m_desk->model();
+    auto& world = m_desk->world();
+
+    // when two items appear before the same tick: the later one comes up left of the earlier one
+    const auto [rightId, right] = addItem();
+    const auto [leftId, left] = addItem();
+    QVERIFY(world.item(left)->frame.maxX() <= world.item(right)->frame.minX());
+
+    // then the tick places the left one and leaves the other queued
+    QVERIFY(waitForDrags(1, 4s));
+    QCOMPARE(m_drags.size(), 1);
+    QCOMPARE(m_drags[0].window, world.item(left)->window);
+    QVERIFY(world.item(left)->onscreen);
+    QVERIFY(!world.item(right)->onscreen);
+    QCOMPARE(model->newItemsToPlace(), QSet<QString>{rightId});
+
+    // and the next tick, not before, places the other one
+    QVERIFY(waitForDrags(2, 4s));
+    QCOMPARE(m_drags.size(), 2);
+    QCOMPARE(m_drags[1].window, world.item(right)->window);
+    QVERIFY(m_drags[1].startedAt - m_drags[0].startedAt >= platform::Duration(3s) - 100ms);
+    QVERIFY(world.item(right)->onscreen);
+    QCOMPARE(entryWithId(*model, rightId)->group, ItemGroup::visible);
+    QCOMPARE(entryWithId(*model, leftId)->group, ItemGroup::visible);
+}
+
+void PlacementTest::refusingItemIsNamedAndNotRetried() {
+    // Given grouped items
+    arrangeFourItems();
+    auto* model = m_desk->model();
+    auto& world = m_desk->world();
+
+    // when a new item appears that refuses drags
+    const auto [id, item] = addItem(true);
+    QVERIFY(waitForDrags(1, 4s));
+
+    // then it was tried once with the dividers stretched, stays in the hidden part, and the user is told
+    // its name and where to sort it
+    QCOMPARE(m_drags.size(), 1);
+    QCOMPARE(m_drags[0].permanentLength, 10000.0);
+    QVERIFY(!world.item(item)->onscreen);
+    QCOMPARE(model->message(),
+             std::optional(QStringLiteral("新出现的「Tools」需要手动整理，可在布局中选择分组。")));
+    // and the dividers have their lengths back
+    QCOMPARE(m_desk->moxenItem(hiddenName)->length, 10000.0);
+    QCOMPARE(m_desk->moxenItem(permanentName)->length, 1.0);
+    // and later ticks do not try again
+    m_desk->advance(9s);
+    QCOMPARE(m_drags.size(), 1);
+    QVERIFY(model->newItemsToPlace().isEmpty());
+    QVERIFY(!model->busy());
+}
+
+void PlacementTest::nothingPlacedWhileTheUserIsBusy_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("another application's menu is open") << "menu";
+    QTest::newRow("the bar is expanded") << "expanded";
+    QTest::newRow("the layout is being edited") << "editing";
+    QTest::newRow("a mouse button is held") << "button";
+}
+
+void PlacementTest::nothingPlacedWhileTheUserIsBusy() {
+    QFETCH(QString, what);
+    // Given grouped items and the row's circumstance
+    arrangeFourItems();
+    auto* model = m_desk->model();
+    auto& world = m_desk->world();
+    const platform::ServerPoint desktop{700, 500};
+    if (what == QLatin1String("menu")) {
+        const auto frame = world.item(m_items[3].id)->frame;
+        world.userMouseDown({frame.midX(), frame.midY()});
+        world.userMouseUp({frame.midX(), frame.midY()});
+        QCOMPARE(world.openMenus().size(), 1);
+    } else if (what == QLatin1String("expanded")) {
+        model->setExpanded(true);
+    } else if (what == QLatin1String("editing")) {
+        model->setEditing(true);
+    } else {
+        world.userMouseDown(desktop);
+    }
+
+    // when an item appears and several ticks pass
+    const auto [id, item] = addItem();
+    m_desk->advance(9s);
+
+    // then it waits, noted, where it came up
+    QVERIFY(m_drags.isEmpty());
+    QVERIFY(model->newItemsToPlace().contains(id));
+
+    // and once the circumstance is over, the next tick places it.
+    if (what == QLatin1String("menu"))
+        world.dismissAllMenus();
+    else if (what == QLatin1String("expanded"))
+        model->setExpanded(false);
+    else if (what == QLatin1String("editing"))
+        model->setEditing(false);
+    else
+        world.userMouseUp(desktop);
+    QVERIFY(waitForDrags(1, 4s));
+    QCOMPARE(m_drags.size(), 1);
+    QCOMPARE(m_drags[0].window, world.item(item)->window);
+}
+
+void PlacementTest::refusedWhileBusy() {
+    // Given a new item noted for placing while the layout is edited
+    arrangeFourItems();
+    auto* model = m_desk->model();
+    model->setEditing(true);
+    const auto [id, item] = addItem();
+    m_desk->advance(3s);
+    const auto entry = entryWithId(*model, id);
+    QVERIFY(entry);
+    QVERIFY(model->newItemsToPlace().contains(id));
+
+    // when placing it is asked for while another operation holds the model
+    const double permanentLength = m_desk->moxenItem(permanentName)->length;
+    model->setBusy(true);
+    platform::spawn(m_desk->clock(), [model, entry = *entry] { return model->placeNewItem(entry); });
+    m_desk->advance(1s);
+
+    // then nothing happens, not even a stretched divider, and it stays queued
+    QVERIFY(m_drags.isEmpty());
+    QVERIFY(model->newItemsToPlace().contains(id));
+    QCOMPARE(m_desk->moxenItem(permanentName)->length, permanentLength);
+}
+
+void PlacementTest::afterSteppingAsideNothingCountsAsNew_data() {
+    QTest::addColumn<QString>("aside");
+    QTest::newRow("another menu-bar manager quits") << "competitor";
+    QTest::newRow("the permission comes back") << "permission";
+}
+
+void PlacementTest::afterSteppingAsideNothingCountsAsNew() {
+    QFETCH(QString, aside);
+    // Given grouped items, and Moxen stepped aside for a while: every item shows
+    arrangeFourItems();
+    auto* model = m_desk->model();
+    auto& world = m_desk->world();
+    std::optional<sim::Pid> rival;
+    if (aside == QLatin1String("competitor")) {
+        rival = m_desk->addApplication(competitorBundleIdentifiers().first(), QStringLiteral("Rival"), 1);
+        QVERIFY(rival);
+    } else {
+        world.setPermission(sim::Permission::accessibility, false);
+    }
+    m_desk->advance(3s);
+    QVERIFY(!model->canManage());
+    QVERIFY(world.item(m_items[0].id)->onscreen);
+
+    // when, between two ticks, an item appears and Moxen may manage again
+    const auto [id, item] = addItem();
+    if (rival)
+        world.quitApplication(*rival);
+    else
+        world.setPermission(sim::Permission::accessibility, true);
+    m_desk->advance(6s);
+
+    // then nothing was dragged and nothing is waiting: the items are grouped by where they stand (the new
+    // one left of the permanent divider) and hidden again
+    QVERIFY(model->canManage());
+    QVERIFY(m_drags.isEmpty());
+    QVERIFY(model->newItemsToPlace().isEmpty());
+    QCOMPARE(entryWithId(*model, id)->group, ItemGroup::alwaysHidden);
+    QCOMPARE(entryWithId(*model, idOf(0))->group, ItemGroup::hidden);
+    QCOMPARE(entryWithId(*model, idOf(2))->group, ItemGroup::visible);
+    QVERIFY(!world.item(m_items[0].id)->onscreen);
+    QVERIFY(!world.item(item)->onscreen);
+}
+
+QTEST_MAIN(PlacementTest)
+#include "tst_placement.moc"
