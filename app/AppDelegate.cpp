@@ -83,6 +83,7 @@ void AppDelegate::showSettings() {
         window->setReleasedWhenClosed(false);
         window->setMinSize(900, 660);
         window->setFrameAutosaveName(QStringLiteral("Moxen.Settings"));
+        window->setContent({QUrl(QStringLiteral("qrc:/qt/qml/Moxen/Ui/SettingsView.qml")), m_model.get()});
         window->setWillClose([self = QPointer<AppDelegate>(this)] {
             if (self)
                 self->settingsWillClose();

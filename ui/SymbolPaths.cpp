@@ -195,6 +195,47 @@ SymbolDrawing display() {
     return d;
 }
 
+SymbolDrawing exclamationCircle() {
+    SymbolDrawing d;
+    circle(d.stroke, {0.5, 0.5}, 0.42);
+    line(d.stroke, {0.5, 0.27}, {0.5, 0.55});
+    circle(d.fill, {0.5, 0.7}, 0.05);
+    return d;
+}
+
+SymbolDrawing pauseCircle() {
+    SymbolDrawing d;
+    circle(d.stroke, {0.5, 0.5}, 0.42);
+    line(d.stroke, {0.41, 0.34}, {0.41, 0.66});
+    line(d.stroke, {0.59, 0.34}, {0.59, 0.66});
+    return d;
+}
+
+SymbolDrawing magnifyingGlass() {
+    SymbolDrawing d;
+    circle(d.stroke, {0.42, 0.42}, 0.28);
+    line(d.stroke, {0.62, 0.62}, {0.88, 0.88});
+    return d;
+}
+
+// An apple: a round body with the bite on the right and a leaf above.
+SymbolDrawing apple() {
+    SymbolDrawing d;
+    QPainterPath body;
+    body.addEllipse(QRectF(0.14, 0.26, 0.72, 0.7));
+    QPainterPath bite;
+    bite.addEllipse(QPointF(0.9, 0.5), 0.14, 0.14);
+    QPainterPath notch;
+    notch.addEllipse(QPointF(0.5, 0.2), 0.1, 0.1);
+    d.fill = body.subtracted(bite).subtracted(notch);
+    QPainterPath leaf;
+    leaf.moveTo(0.5, 0.2);
+    leaf.quadTo(0.52, 0.02, 0.7, 0.02);
+    leaf.quadTo(0.68, 0.18, 0.5, 0.2);
+    d.fill.addPath(leaf);
+    return d;
+}
+
 const QHash<QString, std::function<SymbolDrawing()>>& table() {
     static const QHash<QString, std::function<SymbolDrawing()>> t = {
         {QStringLiteral("slider.horizontal.3"), sliders},
@@ -216,6 +257,10 @@ const QHash<QString, std::function<SymbolDrawing()>>& table() {
         {QStringLiteral("power"), power},
         {QStringLiteral("hand.raised"), hand},
         {QStringLiteral("display"), display},
+        {QStringLiteral("exclamationmark.circle"), exclamationCircle},
+        {QStringLiteral("pause.circle"), pauseCircle},
+        {QStringLiteral("magnifyingglass"), magnifyingGlass},
+        {QStringLiteral("apple.logo"), apple},
     };
     return t;
 }

@@ -7,6 +7,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QtQml/qqmlextensionplugin.h>
+
+// Moxen's windows show views of the interface module, which is compiled into the program.
+Q_IMPORT_QML_PLUGIN(Moxen_UiPlugin)
 
 namespace moxen {
 

@@ -1,0 +1,493 @@
+// Protects the settings window as a user meets it on the simulated Mac: every page fits at the smallest
+// window size, the search and the group filter narrow the item list, a row's picker moves the real item,
+// the general page writes each change at once, a new setup hint brings back the unfiltered layout page,
+// and leaving the shortcut page ends a recording.
+#include "app/AppDelegate.h"
+#include "app/AppModel.h"
+#include "platform/VirtualScheduler.h"
+#include "platform/Windows.h"
+#include "program/host/SessionHost.h"
+#include "program/session/Session.h"
+#include "sim/MoxenProcess.h"
+#include "sim/World.h"
+#include "sim/WorldFile.h"
+#include "sim/desktop/WindowContentHost.h"
+#include "sim/script/Script.h"
+#include "sim/script/ScriptRunner.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+#include <memory>
+
+using namespace moxen;
+
+namespace {
+
+const QString mossclock = QStringLiteral("org.example.mossclock:org.example.mossclock.timer");
+const QString mossPicker = QStringLiteral("Mossclock 计时 的分组");
+
+QJsonArray elements(const QJsonObject& snapshot) {
+    const QJsonArray ui = snapshot.value(QStringLiteral("ui")).toArray();
+    return ui.isEmpty() ? QJsonArray() : ui.first().toObject().value(QStringLiteral("elements")).toArray();
+}
+
+QJsonObject elementNamed(const QJsonObject& snapshot, const QString& name) {
+    for (const QJsonValue& element : elements(snapshot))
+        if (element.toObject().value(QStringLiteral("name")).toString() == name)
+            return element.toObject();
+    return {};
+}
+
+// The rows the item list shows, by the names of their group pickers, in order.
+QStringList listedRows(const QJsonObject& snapshot) {
+    QStringList rows;
+    for (const QJsonValue& element : elements(snapshot)) {
+        const QString name = element.toObject().value(QStringLiteral("name")).toString();
+        if (element.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("picker") &&
+            name.endsWith(QStringLiteral(" 的分组")))
+            rows.append(name.chopped(4));
+    }
+    return rows;
+}
+
+QJsonObject entryNamed(const QJsonObject& snapshot, const QString& id) {
+    const QJsonObject model = snapshot.value(QStringLiteral("model")).toObject();
+    for (const QJsonValue& entry : model.value(QStringLiteral("entries")).toArray())
+        if (entry.toObject().value(QStringLiteral("id")).toString() == id)
+            return entry.toObject();
+    return {};
+}
+
+// Every word the item shows, with where it stops being readable: elided, or reaching past the right
+// edge of the content.
+void findClipped(QQuickItem* item, QQuickItem* root, QStringList& clipped) {
+    if (!item->isVisible() || item->opacity() <= 0)
+        return;
+    if (item->inherits("QQuickText")) {
+        const QString text = item->property("text").toString();
+        const QRectF frame = item->mapRectToItem(root, QRectF(0, 0, item->width(), item->height()));
+        const double implicitRight = item->mapToItem(root, QPointF(item->implicitWidth(), 0)).x();
+        const bool wraps = item->property("wrapMode").toInt() != 0;
+        if (item->property("truncated").toBool() || frame.right() > root->width() + 0.5 ||
+            (!wraps && implicitRight > root->width() + 0.5))
+            clipped.append(text);
+    }
+    for (QQuickItem* child : item->childItems())
+        findClipped(child, root, clipped);
+}
+
+} // namespace
+
+class SettingsViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void everyPageFitsTheSmallestWindow_data();
+    void everyPageFitsTheSmallestWindow();
+    void searchFindsByNameOrBundleIdInAnyCase_data();
+    void searchFindsByNameOrBundleIdInAnyCase();
+    void groupFilterNarrowsTheList();
+    void emptyListSaysWhyByPermission();
+    void rowPickerMovesTheItem();
+    void generalPageWritesEachChangeAtOnce();
+    void loginToggleShowsWhatTheSystemReports();
+    void pauseLinkStopsManaging();
+    void setupHintBringsBackTheUnfilteredLayoutPage();
+    void leavingTheShortcutPageEndsRecording();
+
+private:
+    // Launches Moxen into a world, trusted or not, with its settings window open at the smallest size.
+    bool launch(bool trusted);
+    // Runs one step given as JSON; false with the reason in m_error when it could not be carried out.
+    bool step(const QByteArray& json);
+    QJsonObject snapshot();
+    QQuickItem* content() const;
+
+    std::unique_ptr<platform::VirtualScheduler> m_clock;
+    std::unique_ptr<sim::World> m_world;
+    std::unique_ptr<SessionHost> m_host;
+    std::unique_ptr<sim::ScriptRunner> m_runner;
+    QList<QJsonObject> m_snapshots;
+    QString m_error;
+};
+
+void SettingsViewTest::init() {
+    m_clock = std::make_unique<platform::VirtualScheduler>();
+    m_world = std::make_unique<sim::World>(*m_clock);
+    const auto description = sim::WorldFile::read(sim::WorldFile::defaultWorldPath());
+    QVERIFY(description);
+    QVERIFY(!sim::WorldFile::apply(description.value(), *m_world));
+    m_host = std::make_unique<SessionHost>(*m_world);
+    m_runner = std::make_unique<sim::ScriptRunner>(*m_world, *m_clock, *m_host);
+    m_runner->setSnapshotSink([this](const QJsonObject& s) { m_snapshots.append(s); });
+}
+
+void SettingsViewTest::cleanup() {
+    m_runner.reset();
+    m_host.reset();
+    m_world.reset();
+    m_clock.reset();
+    m_snapshots.clear();
+    m_error.clear();
+}
+
+bool SettingsViewTest::launch(bool trusted) {
+    if (!trusted && !step(R"({"do": "revoke", "permission": "accessibility"})"))
+        return false;
+    if (!step(R"({"do": "launch", "args": ["--settings"]})") || !step(R"({"do": "advance", "seconds": 4})"))
+        return false;
+    AppDelegate* delegate = m_host->session()->delegate();
+    if (!delegate || !delegate->settings() || !delegate->settings()->isVisible())
+        return false;
+    const auto frame = delegate->settings()->frame();
+    delegate->settings()->setFrame({frame.x, frame.y, 900, 660}, true);
+    m_clock->runUntilIdle();
+    return content() != nullptr;
+}
+
+bool SettingsViewTest::step(const QByteArray& json) {
+    QString error;
+    const auto script = sim::Script::parse("{\"steps\": [" + json + "]}", QString(), &error);
+    if (!script)
+        qFatal("unreadable step %s: %s", json.constData(), qPrintable(error));
+    m_error.clear();
+    return m_runner->runStep(script->steps.first(), &m_error);
+}
+
+QJsonObject SettingsViewTest::snapshot() {
+    if (!step(R"({"do": "snapshot"})"))
+        return {};
+    return m_snapshots.last();
+}
+
+QQuickItem* SettingsViewTest::content() const {
+    const auto settings = m_host->session()->delegate()->settings();
+    return settings ? m_runner->contents().content(settings->windowNumber()) : nullptr;
+}
+
+void SettingsViewTest::everyPageFitsTheSmallestWindow_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("trusted");
+    const QList<std::pair<const char*, QString>> pages = {{"layout", QStringLiteral("菜单栏布局")},
+                                                          {"general", QStringLiteral("通用设置")},
+                                                          {"shortcuts", QStringLiteral("快捷键")},
+                                                          {"about", QStringLiteral("关于")}};
+    for (const auto& [tag, title] : pages) {
+        QTest::newRow(tag) << title << true;
+        QTest::newRow(QByteArray(tag) + " without permission") << title << false;
+    }
+}
+
+void SettingsViewTest::everyPageFitsTheSmallestWindow() {
+    QFETCH(QString, page);
+    QFETCH(bool, trusted);
+
+    // Given: the window at its smallest, with a notice to show.
+    QVERIFY(launch(trusted));
+    m_host->session()->model()->setMessage(QStringLiteral("设置未保存：磁盘已满，请清理后再试一次。"));
+
+    // When
+    QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(page).toUtf8()),
+             qPrintable(m_error));
+    const QJsonObject s = snapshot();
+
+    // Then: the page's title heads it, and no word is cut off or runs past the window's edge.
+    QCOMPARE(content()->width(), 900.0);
+    QVERIFY(!elementNamed(s, page).isEmpty());
+    QStringList clipped;
+    findClipped(content(), content(), clipped);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(" | "))));
+
+    // Pictures of the pages for the documentation, when asked for.
+    const QString pictures = qEnvironmentVariable("MOXEN_SETTINGS_PICTURES");
+    if (!pictures.isEmpty() && trusted) {
+        auto* window = content()->window();
+        window->resize(900, 660);
+        const QImage image = window->grabWindow();
+        QVERIFY(image.save(QDir(pictures).filePath(
+            QStringLiteral("settings-%1.png")
+                .arg(QString::fromLatin1(QTest::currentDataTag()).section(' ', 0, 0)))));
+    }
+}
+
+void SettingsViewTest::searchFindsByNameOrBundleIdInAnyCase_data() {
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("name, lower case") << QStringLiteral("moss") << QStringList{"Mossclock 计时"};
+    QTest::newRow("name, upper case") << QStringLiteral("MOSSCLOCK 计") << QStringList{"Mossclock 计时"};
+    QTest::newRow("bundle id only") << QStringLiteral("Example.MossC") << QStringList{"Mossclock 计时"};
+    QTest::newRow("two of one app") << QStringLiteral("quokka")
+                                    << QStringList{"Quokkasync 同步", "Quokkasync 上传"};
+}
+
+void SettingsViewTest::searchFindsByNameOrBundleIdInAnyCase() {
+    QFETCH(QString, search);
+    QFETCH(QStringList, rows);
+
+    // Given
+    QVERIFY(launch(true));
+    const int all = int(listedRows(snapshot()).size());
+    QVERIFY(all > 0);
+
+    // When: the user clicks into the search field and types.
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
+    QVERIFY2(step(QStringLiteral(R"({"do": "typeText", "text": "%1"})").arg(search).toUtf8()),
+             qPrintable(m_error));
+    const QJsonObject s = snapshot();
+
+    // Then: the matching rows, whatever the order of their items in the menu bar.
+    QStringList listed = listedRows(s);
+    QStringList expected = rows;
+    listed.sort();
+    expected.sort();
+    QCOMPARE(listed, expected);
+    QCOMPARE(elementNamed(s, QStringLiteral("搜索应用")).value(QStringLiteral("value")).toString(), search);
+}
+
+void SettingsViewTest::groupFilterNarrowsTheList() {
+    // Given: rows of more than one group in view.
+    QVERIFY(launch(true));
+    const QJsonObject before = snapshot();
+    const int entries = int(
+        before.value(QStringLiteral("model")).toObject().value(QStringLiteral("entries")).toArray().size());
+    QCOMPARE(elementNamed(before, QStringLiteral("分组")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("全部 %1").arg(entries));
+    QSet<QString> groupsBefore;
+    for (const QString& row : listedRows(before))
+        groupsBefore.insert(
+            elementNamed(before, row + QStringLiteral(" 的分组")).value(QStringLiteral("value")).toString());
+    QVERIFY(groupsBefore.size() > 1);
+
+    // When
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "收进展开栏"})"), qPrintable(m_error));
+    const QJsonObject after = snapshot();
+
+    // Then: only rows of the hidden group, and the filter says so.
+    QCOMPARE(elementNamed(after, QStringLiteral("分组")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("收进展开栏"));
+    const QStringList rows = listedRows(after);
+    QVERIFY(!rows.isEmpty());
+    for (const QString& row : rows)
+        QCOMPARE(
+            elementNamed(after, row + QStringLiteral(" 的分组")).value(QStringLiteral("value")).toString(),
+            QStringLiteral("收进展开栏"));
+}
+
+void SettingsViewTest::emptyListSaysWhyByPermission() {
+    // Given / when: without the permission nothing is listed.
+    QVERIFY(launch(false));
+    const QJsonObject untrusted = snapshot();
+    QVERIFY(listedRows(untrusted).isEmpty());
+    QVERIFY(!elementNamed(untrusted, QStringLiteral("授权后，这里会显示真实菜单栏图标")).isEmpty());
+    QVERIFY(!elementNamed(untrusted, QStringLiteral("开启辅助功能…")).isEmpty());
+    QVERIFY(!elementNamed(untrusted, QStringLiteral("辅助功能未授权")).isEmpty());
+
+    // When: granted, and a search that matches nothing.
+    QVERIFY(step(R"({"do": "grant", "permission": "accessibility"})"));
+    QVERIFY(step(R"({"do": "advance", "seconds": 4})"));
+    QVERIFY(!listedRows(snapshot()).isEmpty());
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "typeText", "text": "zebra"})"), qPrintable(m_error));
+    const QJsonObject none = snapshot();
+
+    // Then
+    QVERIFY(listedRows(none).isEmpty());
+    QVERIFY(!elementNamed(none, QStringLiteral("没有匹配的菜单栏图标")).isEmpty());
+    QVERIFY(elementNamed(none, QStringLiteral("开启辅助功能…")).isEmpty());
+    QVERIFY(!elementNamed(none, QStringLiteral("辅助功能已连接")).isEmpty());
+}
+
+void SettingsViewTest::rowPickerMovesTheItem() {
+    // Given: Mossclock's row found by the search.
+    QVERIFY(launch(true));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "typeText", "text": "moss"})"), qPrintable(m_error));
+    const QString before = entryNamed(snapshot(), mossclock).value(QStringLiteral("group")).toString();
+    QVERIFY(before != QLatin1String("alwaysHidden"));
+
+    // When: the user picks another group in the row.
+    QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(mossPicker).toUtf8()),
+             qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_error));
+    const QJsonObject moving = snapshot();
+    QVERIFY(step(R"({"do": "advance", "seconds": 5})"));
+    const QJsonObject moved = snapshot();
+
+    // Then: while the item moves every picker waits; the picker shows the group until the refresh
+    // reports the move, and then the item stands left of the permanent divider in the menu bar.
+    QVERIFY(moving.value(QStringLiteral("model")).toObject().value(QStringLiteral("busy")).toBool());
+    QCOMPARE(elementNamed(moving, mossPicker).value(QStringLiteral("enabled")).toBool(), false);
+    QCOMPARE(elementNamed(moving, mossPicker).value(QStringLiteral("value")).toString(),
+             ItemGroup(*ItemGroup::fromRawValue(before)).title());
+    QCOMPARE(entryNamed(moved, mossclock).value(QStringLiteral("group")).toString(),
+             QStringLiteral("alwaysHidden"));
+    QCOMPARE(elementNamed(moved, mossPicker).value(QStringLiteral("value")).toString(),
+             QStringLiteral("始终隐藏"));
+    QCOMPARE(elementNamed(moved, mossPicker).value(QStringLiteral("enabled")).toBool(), true);
+    double itemX = 0;
+    double permanentX = 0;
+    for (const QJsonValue& item : moved.value(QStringLiteral("menuBar")).toArray()) {
+        const QJsonObject o = item.toObject();
+        const double x = o.value(QStringLiteral("frame")).toObject().value(QStringLiteral("x")).toDouble();
+        if (o.value(QStringLiteral("id")).toString() == mossclock)
+            itemX = x;
+        if (o.value(QStringLiteral("id")).toString() == QLatin1String("Moxen.AlwaysHidden"))
+            permanentX = x;
+    }
+    QVERIFY2(itemX < permanentX, qPrintable(QStringLiteral("%1 vs %2").arg(itemX).arg(permanentX)));
+}
+
+void SettingsViewTest::generalPageWritesEachChangeAtOnce() {
+    // Given
+    QVERIFY(launch(true));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_error));
+    QCOMPARE(elementNamed(snapshot(), QStringLiteral("等待时间"))
+                 .value(QStringLiteral("choices"))
+                 .toArray()
+                 .size(),
+             7);
+
+    // When: thirty seconds is chosen, and the right-side switch flipped twice.
+    QVERIFY2(step(R"({"do": "clickUI", "name": "等待时间"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "30 秒"})"), qPrintable(m_error));
+    const QJsonObject chosen = snapshot();
+    QVERIFY2(step(R"({"do": "clickUI", "name": "左侧空间不足时允许在右侧打开"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "左侧空间不足时允许在右侧打开"})"), qPrintable(m_error));
+    const QJsonObject flipped = snapshot();
+    QVERIFY2(step(R"({"do": "clickUI", "name": "闲置后自动收起"})"), qPrintable(m_error));
+    const QJsonObject noAutoHide = snapshot();
+
+    // Then: the file holds each change at once, false written rather than left out; the delay picker
+    // goes with auto-hide.
+    const QJsonObject file = chosen.value(QStringLiteral("preferences")).toObject();
+    QCOMPARE(file.value(QStringLiteral("hideDelay")).toDouble(), 30.0);
+    QCOMPARE(elementNamed(chosen, QStringLiteral("等待时间")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("30 秒"));
+    const QJsonObject later = flipped.value(QStringLiteral("preferences")).toObject();
+    QVERIFY(later.contains(QStringLiteral("allowRightSideFallback")));
+    QCOMPARE(later.value(QStringLiteral("allowRightSideFallback")).toBool(true), false);
+    QCOMPARE(elementNamed(flipped, QStringLiteral("左侧空间不足时允许在右侧打开"))
+                 .value(QStringLiteral("checked"))
+                 .toBool(),
+             false);
+    QCOMPARE(
+        noAutoHide.value(QStringLiteral("preferences")).toObject().value(QStringLiteral("autoHide")).toBool(),
+        false);
+    QVERIFY(elementNamed(noAutoHide, QStringLiteral("等待时间")).isEmpty());
+}
+
+void SettingsViewTest::loginToggleShowsWhatTheSystemReports() {
+    // Given: a system that refuses the login item.
+    QVERIFY(launch(true));
+    QVERIFY(step(R"({"do": "setFault", "loginItem": {"refuses": true}})"));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_error));
+
+    // When
+    QVERIFY2(step(R"({"do": "clickUI", "name": "登录时启动 Moxen"})"), qPrintable(m_error));
+    const QJsonObject s = snapshot();
+
+    // Then: the switch stays off, as the system reports, and the failure is a notice.
+    QCOMPARE(elementNamed(s, QStringLiteral("登录时启动 Moxen")).value(QStringLiteral("checked")).toBool(),
+             false);
+    const QString message =
+        s.value(QStringLiteral("model")).toObject().value(QStringLiteral("message")).toString();
+    QVERIFY2(message.startsWith(QStringLiteral("登录项设置失败：")), qPrintable(message));
+    QVERIFY(!elementNamed(s, message).isEmpty());
+}
+
+void SettingsViewTest::pauseLinkStopsManaging() {
+    // Given
+    QVERIFY(launch(true));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "typeText", "text": "moss"})"), qPrintable(m_error));
+    QCOMPARE(elementNamed(snapshot(), mossPicker).value(QStringLiteral("enabled")).toBool(), true);
+
+    // When
+    QVERIFY2(step(R"({"do": "clickUI", "name": "暂停管理"})"), qPrintable(m_error));
+    QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
+    const QJsonObject paused = snapshot();
+
+    // Then: the status line and the link say so, and nothing that moves items can be used.
+    QVERIFY(paused.value(QStringLiteral("model")).toObject().value(QStringLiteral("paused")).toBool());
+    QVERIFY(!elementNamed(paused, QStringLiteral("管理已暂停")).isEmpty());
+    QVERIFY(!elementNamed(paused, QStringLiteral("继续管理")).isEmpty());
+    QCOMPARE(elementNamed(paused, mossPicker).value(QStringLiteral("enabled")).toBool(), false);
+    QCOMPARE(elementNamed(paused, QStringLiteral("调整布局")).value(QStringLiteral("enabled")).toBool(),
+             false);
+
+    // When: resumed.
+    QVERIFY2(step(R"({"do": "clickUI", "name": "继续管理"})"), qPrintable(m_error));
+    QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
+
+    // Then
+    QCOMPARE(elementNamed(snapshot(), mossPicker).value(QStringLiteral("enabled")).toBool(), true);
+}
+
+void SettingsViewTest::setupHintBringsBackTheUnfilteredLayoutPage() {
+    // Given: the about page, after a search and a group filter were set on the layout page.
+    QVERIFY(launch(true));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "始终显示"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "typeText", "text": "moss"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "关于"})"), qPrintable(m_error));
+    QVERIFY(elementNamed(snapshot(), QStringLiteral("搜索应用")).isEmpty());
+
+    // When
+    m_host->session()->model()->setSetupHint(QStringLiteral("发现新图标，请在布局页整理。"));
+    m_clock->runUntilIdle();
+    const QJsonObject s = snapshot();
+
+    // Then
+    QVERIFY(!elementNamed(s, QStringLiteral("发现新图标，请在布局页整理。")).isEmpty());
+    QCOMPARE(elementNamed(s, QStringLiteral("搜索应用")).value(QStringLiteral("value")).toString(),
+             QString());
+    QVERIFY(elementNamed(s, QStringLiteral("分组"))
+                .value(QStringLiteral("value"))
+                .toString()
+                .startsWith(QStringLiteral("全部 ")));
+    // The list from its start again, in the order of the entries (the system's own items have no picker).
+    QStringList movable;
+    for (const QJsonValue& entry :
+         s.value(QStringLiteral("model")).toObject().value(QStringLiteral("entries")).toArray()) {
+        if (!entry.toObject().value(QStringLiteral("id")).toString().startsWith(QStringLiteral("com.apple.")))
+            movable.append(entry.toObject().value(QStringLiteral("name")).toString());
+    }
+    const QStringList rows = listedRows(s);
+    QVERIFY(rows.size() > 1);
+    QCOMPARE(rows, movable.mid(0, rows.size()));
+}
+
+void SettingsViewTest::leavingTheShortcutPageEndsRecording() {
+    // Given: recording on the shortcut page.
+    QVERIFY(launch(true));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "快捷键"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "⌥⌘B"})"), qPrintable(m_error));
+    const QJsonObject recording = snapshot();
+    QVERIFY(!elementNamed(recording, QStringLiteral("正在录制…")).isEmpty());
+    QVERIFY(!elementNamed(recording, QStringLiteral("按下新组合键，Esc 取消")).isEmpty());
+
+    // When
+    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_error));
+
+    // Then: the recording ended and the old combination is Moxen's hot key in the system again.
+    QVERIFY(!m_host->session()->model()->shortcutRecording());
+    const auto pid = m_host->session()->process()->pid();
+    bool held = false;
+    for (const auto& key : m_world->hotKeys())
+        held = held || (key.owner == pid && key.keyCode == 11 && key.modifiers == 2304);
+    QVERIFY(held);
+    QVERIFY2(step(R"({"do": "clickUI", "name": "快捷键"})"), qPrintable(m_error));
+    QVERIFY(!elementNamed(snapshot(), QStringLiteral("⌥⌘B")).isEmpty());
+}
+
+QTEST_MAIN(SettingsViewTest)
+#include "tst_settingsview.moc"

@@ -1,0 +1,35 @@
+import QtQuick
+import Moxen.Ui
+
+// A notice: the symbol and the text in the notice's colour family, on that colour at 8 % opacity. The text
+// wraps onto as many lines as it needs.
+Rectangle {
+    id: banner
+
+    required property string text
+    required property string symbol
+    required property color tint
+
+    implicitHeight: Math.max(words.implicitHeight, icon.height) + 28
+    radius: 10
+    color: SettingsStyle.faded(tint, 0.08)
+
+    Symbol {
+        id: icon
+        x: 14
+        y: 14
+        width: 16
+        height: 16
+        name: banner.symbol
+        color: banner.tint
+    }
+    Words {
+        id: words
+        x: icon.x + icon.width + 10
+        y: 14
+        width: banner.width - x - 14
+        text: banner.text
+        size: 12
+        wrapMode: Text.Wrap
+    }
+}

@@ -1,0 +1,233 @@
+import QtQuick
+import Moxen.Ui
+import QtQuick.Controls.Basic
+
+// The menu-bar layout page: a preview of the bar, the filters, every item with its group, and a word on
+// moving items by hand.
+Column {
+    id: page
+
+    required property SettingsState viewState
+    required property SettingsBridge bridge
+
+    spacing: 20
+
+    // The preview card.
+    Rectangle {
+        width: page.width
+        implicitHeight: preview.implicitHeight + 36
+        radius: 12
+        color: SettingsStyle.fill
+
+        Column {
+            id: preview
+            x: 18
+            y: 18
+            width: parent.width - 36
+            spacing: 14
+
+            Item {
+                width: parent.width
+                implicitHeight: Math.max(previewTitle.implicitHeight, previewNote.implicitHeight)
+
+                Words {
+                    id: previewTitle
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "下方展开栏"
+                    font.weight: Font.DemiBold
+                }
+                Words {
+                    id: previewNote
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "黑色横条 · 原生图标尺寸"
+                    size: 11
+                    color: SettingsStyle.secondary
+                }
+            }
+
+            // A small menu bar: the menu titles as two bars, then the items that stay, then the chevron.
+            Rectangle {
+                width: parent.width
+                implicitHeight: 24 + 24
+                radius: 10
+                color: SettingsStyle.faded(SettingsStyle.primary, 0.035 / 0.85)
+
+                Row {
+                    x: 15
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 12
+
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        pointSize: 13
+                        width: 15
+                        height: 15
+                        name: "apple.logo"
+                        color: SettingsStyle.primary
+                    }
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 44
+                        height: 5
+                        radius: 2.5
+                        color: SettingsStyle.faded(SettingsStyle.secondary, 0.15)
+                    }
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 28
+                        height: 5
+                        radius: 2.5
+                        color: SettingsStyle.faded(SettingsStyle.secondary, 0.10)
+                    }
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 15
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 12
+
+                    Repeater {
+                        model: page.bridge.previewImages
+
+                        Picture {
+                            required property var modelData
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 18
+                            height: 18
+                            image: modelData
+                        }
+                    }
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 24
+                        height: 24
+                        radius: 6
+                        color: SettingsStyle.faded(SettingsStyle.primary, 0.07 / 0.85)
+
+                        Symbol {
+                            anchors.centerIn: parent
+                            width: 13
+                            height: 13
+                            name: "chevron.down"
+                            color: SettingsStyle.primary
+                        }
+                    }
+                }
+            }
+
+            Words {
+                text: page.bridge.hiddenCount + " 个图标已收起"
+                size: 11
+                color: SettingsStyle.secondary
+            }
+        }
+    }
+
+    // The filter row: the group picker on the left, the search field on the right.
+    Item {
+        width: page.width
+        implicitHeight: Math.max(groupPicker.implicitHeight, searchBox.implicitHeight)
+
+        Picker {
+            id: groupPicker
+            anchors.verticalCenter: parent.verticalCenter
+            width: 170
+            label: "分组"
+            model: page.viewState.groupFilterChoices
+            chosen: page.viewState.groupFilter
+            onPicked: index => page.viewState.groupFilter = index
+        }
+        Rectangle {
+            id: searchBox
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 190
+            implicitHeight: searchField.implicitHeight + 14
+            radius: 7
+            color: SettingsStyle.fill
+            border.color: searchField.activeFocus ? SettingsStyle.faded(SettingsStyle.tint, 0.6)
+                                                  : SettingsStyle.controlBorder
+
+            Symbol {
+                id: glass
+                x: 7
+                anchors.verticalCenter: parent.verticalCenter
+                width: 14
+                height: 14
+                name: "magnifyingglass"
+                color: SettingsStyle.secondary
+            }
+            TextField {
+                id: searchField
+                x: glass.x + glass.width + 5
+                width: parent.width - x - 7
+                anchors.verticalCenter: parent.verticalCenter
+                padding: 0
+                font.pixelSize: 13
+                color: SettingsStyle.primary
+                placeholderText: "搜索应用"
+                placeholderTextColor: SettingsStyle.tertiary
+                selectByMouse: true
+                Accessible.name: "搜索应用"
+                background: null
+                text: page.viewState.search
+                onTextEdited: page.viewState.search = text
+            }
+        }
+    }
+
+    // The item list, or why it is empty.
+    Column {
+        width: page.width
+        visible: page.viewState.visibleEntries.length === 0
+        topPadding: 32
+        bottomPadding: 32
+        spacing: 10
+
+        Symbol {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 34
+            height: 34
+            name: page.viewState.search === "" ? "menubar.rectangle" : "magnifyingglass"
+            color: SettingsStyle.tertiary
+        }
+        Words {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: page.bridge.trusted ? "没有匹配的菜单栏图标" : "授权后，这里会显示真实菜单栏图标"
+            size: 12
+            color: SettingsStyle.secondary
+        }
+    }
+    Rectangle {
+        width: page.width
+        visible: page.viewState.visibleEntries.length > 0
+        implicitHeight: rows.implicitHeight
+        radius: 12
+        color: SettingsStyle.fill
+
+        Column {
+            id: rows
+            width: parent.width
+
+            Repeater {
+                model: page.viewState.rows
+                // Each row learns the bridge from here: a delegate reaches no further out.
+                onItemAdded: (index, item) => {
+                    item.bridge = page.bridge;
+                    item.width = Qt.binding(() => rows.width);
+                }
+
+                EntryRow {}
+            }
+        }
+    }
+
+    Words {
+        width: page.width
+        text: "调整时也可以按住 ⌘ 拖动菜单栏图标：··· 左侧始终隐藏，··· 与 / 之间收进展开栏，/ 右侧始终显示。展开栏内部可直接拖动排序。"
+        size: 11
+        color: SettingsStyle.secondary
+        wrapMode: Text.Wrap
+    }
+}

@@ -1,0 +1,94 @@
+import QtQuick
+import Moxen.Ui
+import QtQuick.Controls.Basic
+
+// A pop-up picker without a visible label: `label` is what it is called for assistive technology and
+// scripts. It shows `chosen` (-1 for none) and reports a choice through `picked`; afterwards it shows
+// `chosen` again, so what it shows is always what the model holds.
+ComboBox {
+    id: control
+
+    required property string label
+    required property int chosen
+    signal picked(int index)
+
+    Accessible.name: label
+    currentIndex: chosen
+    // A new list of choices resets what a picker shows; it shows `chosen` again.
+    onCountChanged: currentIndex = Qt.binding(() => control.chosen)
+    onActivated: index => {
+        picked(index);
+        currentIndex = Qt.binding(() => control.chosen);
+    }
+
+    implicitHeight: 24
+    leftPadding: 9
+    rightPadding: 24
+    font.pixelSize: 13
+
+    contentItem: Words {
+        text: control.displayText
+        size: control.font.pixelSize
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        opacity: control.enabled ? 1 : 0.45
+    }
+
+    indicator: Rectangle {
+        x: control.width - width - 3
+        y: (control.height - height) / 2
+        width: 17
+        height: 17
+        radius: 4
+        color: control.enabled ? SettingsStyle.tint : Qt.rgba(0, 0, 0, 0.2)
+
+        Symbol {
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -3
+            width: 9
+            height: 9
+            name: "chevron.up"
+            color: "white"
+        }
+        Symbol {
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: 3
+            width: 9
+            height: 9
+            name: "chevron.down"
+            color: "white"
+        }
+    }
+
+    background: Rectangle {
+        radius: 6
+        color: control.down ? "#f0f0f0" : SettingsStyle.fill
+        border.color: SettingsStyle.controlBorder
+        border.width: 1
+        opacity: control.enabled ? 1 : 0.6
+    }
+
+    popup: Popup {
+        y: control.height + 2
+        width: Math.max(control.width, contentItem.implicitWidth)
+        height: Math.min(contentItem.implicitHeight + topPadding + bottomPadding,
+                         control.Window.height - topMargin - bottomMargin)
+        topMargin: 6
+        bottomMargin: 6
+        padding: 4
+
+        contentItem: ListView {
+            clip: true
+            implicitHeight: contentHeight
+            model: control.delegateModel
+            currentIndex: control.highlightedIndex
+            highlightMoveDuration: 0
+        }
+
+        background: Rectangle {
+            radius: 7
+            color: SettingsStyle.fill
+            border.color: SettingsStyle.controlBorder
+        }
+    }
+}
