@@ -24,7 +24,26 @@ inline const QString isOnscreen = QStringLiteral("kCGWindowIsOnscreen");
 
 enum class WindowLevelKey : int { popUpMenu = 11, screenSaver = 13 };
 
-// The rectangle-from-dictionary conversion: a map with numeric "X", "Y", "Width", "Height".
+inline bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The rectangle-from-dictionary conversion: a map with numeric "X", "Y", "Width", "Height". Text or a
+// boolean is no number, however it reads.
 inline std::optional<ServerRect> rectFromDictionary(const QVariant& v) {
     if (v.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
@@ -33,7 +52,7 @@ inline std::optional<ServerRect> rectFromDictionary(const QVariant& v) {
     const char* keys[4] = {"X", "Y", "Width", "Height"};
     for (int i = 0; i < 4; ++i) {
         const auto it = m.find(QString::fromLatin1(keys[i]));
-        if (it == m.end())
+        if (it == m.end() || !isNumber(*it))
             return std::nullopt;
         bool ok = false;
         out[i] = it->toDouble(&ok);

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Builds the preference-reader fuzzer with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs it over a bounded number of inputs, starting from the committed seed corpus.
-#   MOXEN_FUZZ_DIR   build and work folder (default build-fuzz/)
-#   MOXEN_FUZZ_RUNS  number of inputs to try (default 200000)
-#   MOXEN_FUZZ_SEED  random seed; fixed by default so a run can be repeated (0 lets libFuzzer choose)
+# Builds the fuzzers with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs each over
+# a bounded number of inputs, starting from the committed seed corpus in fuzz/corpus/<target>/:
+#   preferences_reader  the preference file reader
+#   world_file          the world-file loader, and building the world it describes
+#   script              the script loader with the inline world it may carry
+#   discovery_values    window-list dictionaries and accessibility values, decoded and scanned
+# Each target compiles only the sources it needs.
+#   MOXEN_FUZZ_DIR      build and work folder (default build-fuzz/)
+#   MOXEN_FUZZ_TARGETS  which targets to build and run (default: all four)
+#   MOXEN_FUZZ_RUNS     number of inputs per target (default: each target's own, see below)
+#   MOXEN_FUZZ_TIME     at most this many seconds per target, whatever the runs (default 120)
+#   MOXEN_FUZZ_SEED     random seed; fixed by default so a run can be repeated (0 lets libFuzzer choose)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${MOXEN_FUZZ_DIR:-$root/build-fuzz}"
-runs="${MOXEN_FUZZ_RUNS:-200000}"
+targets="${MOXEN_FUZZ_TARGETS:-preferences_reader world_file script discovery_values}"
+seconds="${MOXEN_FUZZ_TIME:-120}"
 seed="${MOXEN_FUZZ_SEED:-1}"
 
 cxx=""
@@ -22,21 +30,116 @@ if [ -z "$cxx" ]; then
   echo "fuzz: clang++ not found; run scripts/setup.sh first" >&2
   exit 1
 fi
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(ccache)
+fi
+moc="$(pkg-config --variable=libexecdir Qt6Core)/moc"
+
+# shellcheck disable=SC2207 # pkg-config prints several flags on purpose
+qt_flags=($(pkg-config --cflags-only-other Qt6Core Qt6Gui)
+  $(pkg-config --cflags-only-I Qt6Core Qt6Gui | sed "s/-I/-isystem /g")
+  -isystem /usr/include/qcoro6 -isystem /usr/include/qcoro6/qcoro -isystem /usr/include/qcoro6/QCoro)
+# shellcheck disable=SC2207
+qt_libs=($(pkg-config --libs Qt6Core Qt6Gui) -lQCoro6Core)
+# clang 14 cannot place the function-type check beside coroutine frames under coverage ("Cannot represent
+# a difference across sections"), so that one check is left out.
+flags=(-std=c++20 -gline-tables-only -O1 -fPIC -fno-omit-frame-pointer -fno-sanitize-recover=all
+  -Wall -Wextra -Wpedantic -Werror -I"$root" "${qt_flags[@]}")
+
+# compile <object folder> <source>...: one object per source, into the folder, listed in compiled.
+compile() {
+  local folder="$1"
+  shift
+  mkdir -p "$folder"
+  compiled=()
+  local source object
+  for source in "$@"; do
+    object="$folder/$(basename "${source%.cpp}").o"
+    "${launcher[@]}" "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link,address,undefined \
+      -fno-sanitize=function -c "$source" -o "$object"
+    compiled+=("$object")
+  done
+}
+
+# link <target> <object>...
+link() {
+  local target="$1"
+  shift
+  "$cxx" -fsanitize=fuzzer,address,undefined -fno-sanitize=function "$@" "${qt_libs[@]}" -o "$out/$target"
+}
+
+# The simulated Mac, shared by the world-file and script targets.
+sim_objects() {
+  if [ -z "${sim_built:-}" ]; then
+    mkdir -p "$out/obj/sim"
+    "$moc" "$root/sim/World.h" -o "$out/obj/sim/moc_World.cpp"
+    "$moc" "$root/sim/MoxenProcess.h" -o "$out/obj/sim/moc_MoxenProcess.cpp"
+    compile "$out/obj/sim" "$root"/sim/*.cpp "$root/platform/Async.cpp" "$root/platform/VirtualScheduler.cpp" \
+      "$out/obj/sim/moc_World.cpp" "$out/obj/sim/moc_MoxenProcess.cpp"
+    sim_objs=("${compiled[@]}")
+    sim_built=1
+  fi
+}
+
+build() {
+  local target="$1"
+  case "$target" in
+  preferences_reader)
+    compile "$out/obj/$target" "$root"/core/*.cpp "$root/fuzz/preferences_reader.cpp"
+    ;;
+  world_file)
+    sim_objects
+    compile "$out/obj/$target" "$root/fuzz/world_file.cpp"
+    compiled+=("${sim_objs[@]}")
+    ;;
+  script)
+    sim_objects
+    compile "$out/obj/$target" "$root/fuzz/script.cpp" "$root/sim/script/Script.cpp" \
+      "$root/sim/script/ScriptWorld.cpp"
+    compiled+=("${sim_objs[@]}")
+    ;;
+  discovery_values)
+    compile "$out/obj/$target" "$root/fuzz/discovery_values.cpp" \
+      "$root/discovery/Accessibility.cpp" "$root/discovery/WindowInfo.cpp" "$root/discovery/StatusEntry.cpp" \
+      "$root/core/ItemGroup.cpp" "$root/platform/Async.cpp"
+    ;;
+  *)
+    echo "fuzz: no target $target" >&2
+    exit 1
+    ;;
+  esac
+  link "$target" "${compiled[@]}"
+}
+
+# Inputs per target: about a minute on a busy two-core machine for the newer ones.
+default_runs() {
+  case "$1" in
+  preferences_reader) echo 200000 ;;
+  world_file) echo 20000 ;;
+  script) echo 20000 ;;
+  discovery_values) echo 30000 ;;
+  esac
+}
 
 mkdir -p "$out"
-# shellcheck disable=SC2046 # pkg-config prints several flags on purpose
-"$cxx" -std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Wall -Wextra -Wpedantic -Werror \
-  -I"$root" $(pkg-config --cflags-only-other Qt6Core) $(pkg-config --cflags-only-I Qt6Core | sed "s/-I/-isystem /g") \
-  "$root"/core/*.cpp "$root/fuzz/preferences_reader.cpp" \
-  $(pkg-config --libs Qt6Core) \
-  -o "$out/preferences_reader"
+for target in $targets; do
+  echo "fuzz: building $target" >&2
+  build "$target"
+done
 
-# New inputs go to a scratch folder; the committed seeds are only read.
-rm -rf "$out/corpus"
-mkdir -p "$out/corpus"
-cd "$out"
-"$out/preferences_reader" \
-  -runs="$runs" -seed="$seed" -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  -dict="$root/fuzz/preferences_reader.dict" \
-  "$out/corpus" "$root/fuzz/corpus/preferences_reader"
+export QT_QPA_PLATFORM=offscreen
+for target in $targets; do
+  echo "fuzz: running $target" >&2
+  dict=()
+  if [ -f "$root/fuzz/$target.dict" ]; then
+    dict=(-dict="$root/fuzz/$target.dict")
+  fi
+  # New inputs go to a scratch folder; the committed seeds are only read.
+  rm -rf "$out/corpus/$target"
+  mkdir -p "$out/corpus/$target"
+  (cd "$out" && "$out/$target" \
+    -runs="${MOXEN_FUZZ_RUNS:-$(default_runs "$target")}" -max_total_time="$seconds" -seed="$seed" \
+    -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
+    "$out/corpus/$target" "$root/fuzz/corpus/$target")
+done

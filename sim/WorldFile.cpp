@@ -18,6 +18,22 @@ namespace {
 
 using Ms = std::chrono::milliseconds;
 
+// Names and paths from the file are echoed in messages; a line break among them would split the one line
+// a refusal is, so control characters and line separators are written as escapes.
+QString oneLine(const QString& message) {
+    QString out;
+    out.reserve(message.size());
+    for (const QChar c : message) {
+        const auto category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 // Reads JSON values into typed ones; the first problem found is kept as the error.
 class Reader {
 public:
@@ -29,8 +45,9 @@ public:
 
     void fail(const QString& path, const QString& message) {
         if (m_error.isEmpty())
-            m_error = QStringLiteral("%1: %2: %3")
-                          .arg(m_file, path.isEmpty() ? QStringLiteral("(top level)") : path, message);
+            m_error =
+                oneLine(QStringLiteral("%1: %2: %3")
+                            .arg(m_file, path.isEmpty() ? QStringLiteral("(top level)") : path, message));
     }
 
     // An object whose members are all among allowed.
@@ -508,7 +525,8 @@ QString WorldFile::defaultWorldPath() {
 platform::Result<WorldDescription> WorldFile::read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return platform::SystemError{QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString())};
+        return platform::SystemError{
+            oneLine(QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()))};
     return parse(file.readAll(), path);
 }
 
@@ -517,9 +535,9 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
     QJsonParseError parseError;
     const auto doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return platform::SystemError{QStringLiteral("%1: not JSON: %2 at offset %3")
-                                         .arg(fileName, parseError.errorString())
-                                         .arg(parseError.offset)};
+        return platform::SystemError{oneLine(QStringLiteral("%1: not JSON: %2 at offset %3")
+                                                 .arg(fileName, parseError.errorString())
+                                                 .arg(parseError.offset))};
     const auto top =
         r.object(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(), QString(),
                  {QStringLiteral("description"), QStringLiteral("screens"), QStringLiteral("menuBarHeight"),
@@ -827,7 +845,8 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
 
 platform::Status WorldFile::apply(const WorldDescription& d, World& world) {
     if (d.homeFolder && !world.setHomeFolder(*d.homeFolder))
-        return platform::SystemError{QStringLiteral("homeFolder: %1 cannot be made").arg(*d.homeFolder)};
+        return platform::SystemError{
+            oneLine(QStringLiteral("homeFolder: %1 cannot be made").arg(*d.homeFolder))};
     world.setMenuBarHeight(d.menuBarHeight);
     world.setScreens(d.screens);
     world.setMoveAnimation(d.moveAnimation, d.slowAnimation);

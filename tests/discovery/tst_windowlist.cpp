@@ -72,6 +72,18 @@ void WindowListTest::decodesOneWindow_data() {
     QTest::newRow("bounds without height")
         << with(statusWindow(), wl::bounds, QVariantMap{{"X", 0}, {"Y", 0}, {"Width", 30}}) << false << ""
         << 0 << false;
+    QTest::newRow("bounds width as text")
+        << with(statusWindow(), wl::bounds,
+                QVariantMap{{"X", 100}, {"Y", 0}, {"Width", "30"}, {"Height", 24}})
+        << false << "" << 0 << false;
+    QTest::newRow("bounds height as boolean")
+        << with(statusWindow(), wl::bounds,
+                QVariantMap{{"X", 100}, {"Y", 0}, {"Width", 30}, {"Height", true}})
+        << false << "" << 0 << false;
+    QTest::newRow("bounds of mixed number types")
+        << with(statusWindow(), wl::bounds,
+                QVariantMap{{"X", qint64(100)}, {"Y", 0u}, {"Width", 30.5f}, {"Height", 24.0}})
+        << true << "Item" << 501 << true;
     QTest::newRow("number missing") << without(statusWindow(), wl::number) << false << "" << 0 << false;
     QTest::newRow("number negative") << with(statusWindow(), wl::number, -1) << false << "" << 0 << false;
     QTest::newRow("number beyond 32 bits")

@@ -235,6 +235,29 @@ private slots:
                    R"({"applications": [{"pid": 7}], "hotKeys": [{"application": "7", "keyCode": 11, "modifiers": ["hyper"]}]})")
             << "w.json: hotKeys[0].modifiers[0]: expected one of command, shift, option, control";
     }
+    void namesWithLineBreaksAreEchoedInOneLine_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("an unknown member")
+            << QByteArray(R"({"x\ny": 1})") << "w.json: x\\u000ay: unknown member";
+        QTest::newRow("an unknown application in the order")
+            << QByteArray(R"({"menuBarOrder": ["a\u2028b/Item-0"]})")
+            << "w.json: menuBarOrder[0]: no application a\\u2028b";
+        QTest::newRow("a repeated autosave name")
+            << QByteArray(
+                   R"({"applications": [{"items": [{"autosaveName": "X\r"}, {"autosaveName": "X\r"}]}]})")
+            << "w.json: applications[0].items[1].autosaveName: X\\u000d is already used by items[0]";
+    }
+    void namesWithLineBreaksAreEchoedInOneLine() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, message);
+        // when a file whose names hold line breaks is parsed
+        const auto result = WorldFile::parse(json, QStringLiteral("w.json"));
+        // then the refusal stays one line, the breaks written as escapes
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().description, message);
+    }
+
     void malformedFilesAreRefusedWithOneLine() {
         QFETCH(QByteArray, json);
         QFETCH(QString, message);

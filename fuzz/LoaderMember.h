@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QStringList>
+
+namespace moxen::fuzz {
+
+// Member names of world files and scripts, which the tree mutator adds where it likes.
+inline QStringList loaderMemberNames() {
+    return {QStringLiteral("description"),
+            QStringLiteral("screens"),
+            QStringLiteral("frame"),
+            QStringLiteral("cameraHousingWidth"),
+            QStringLiteral("menuBarHeight"),
+            QStringLiteral("moveAnimationMs"),
+            QStringLiteral("slowAnimationMs"),
+            QStringLiteral("captureLatencyMs"),
+            QStringLiteral("permissions"),
+            QStringLiteral("accessibility"),
+            QStringLiteral("screenRecording"),
+            QStringLiteral("loginItem"),
+            QStringLiteral("status"),
+            QStringLiteral("refuses"),
+            QStringLiteral("requiresApproval"),
+            QStringLiteral("faults"),
+            QStringLiteral("windowListFails"),
+            QStringLiteral("applications"),
+            QStringLiteral("pid"),
+            QStringLiteral("bundleIdentifier"),
+            QStringLiteral("name"),
+            QStringLiteral("icon"),
+            QStringLiteral("shape"),
+            QStringLiteral("color"),
+            QStringLiteral("text"),
+            QStringLiteral("menuTitles"),
+            QStringLiteral("items"),
+            QStringLiteral("autosaveName"),
+            QStringLiteral("length"),
+            QStringLiteral("identifier"),
+            QStringLiteral("title"),
+            QStringLiteral("glyph"),
+            QStringLiteral("click"),
+            QStringLiteral("popupSize"),
+            QStringLiteral("fixed"),
+            QStringLiteral("windowNumber"),
+            QStringLiteral("accessibilitySize"),
+            QStringLiteral("accessibilityOffset"),
+            QStringLiteral("refusesDrags"),
+            QStringLiteral("animation"),
+            QStringLiteral("windows"),
+            QStringLiteral("number"),
+            QStringLiteral("level"),
+            QStringLiteral("onscreen"),
+            QStringLiteral("hangs"),
+            QStringLiteral("userDefaults"),
+            QStringLiteral("frontmost"),
+            QStringLiteral("menuBarOrder"),
+            QStringLiteral("hotKeys"),
+            QStringLiteral("application"),
+            QStringLiteral("keyCode"),
+            QStringLiteral("modifiers"),
+            QStringLiteral("moxen"),
+            QStringLiteral("world"),
+            QStringLiteral("steps"),
+            QStringLiteral("do")};
+}
+
+} // namespace moxen::fuzz
