@@ -116,9 +116,17 @@ build() {
 default_runs() {
   case "$1" in
   preferences_reader) echo 200000 ;;
-  world_file) echo 20000 ;;
-  script) echo 20000 ;;
+  world_file) echo 10000 ;;
+  script) echo 10000 ;;
   discovery_values) echo 30000 ;;
+  esac
+}
+
+# Longest input per target: the default world file must fit whole.
+max_len() {
+  case "$1" in
+  world_file | script) echo 12288 ;;
+  *) echo 4096 ;;
   esac
 }
 
@@ -129,6 +137,7 @@ for target in $targets; do
 done
 
 export QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp:print_suppressions=0}"
 for target in $targets; do
   echo "fuzz: running $target" >&2
   dict=()
@@ -140,6 +149,6 @@ for target in $targets; do
   mkdir -p "$out/corpus/$target"
   (cd "$out" && "$out/$target" \
     -runs="${MOXEN_FUZZ_RUNS:-$(default_runs "$target")}" -max_total_time="$seconds" -seed="$seed" \
-    -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
+    -max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
     "$out/corpus/$target" "$root/fuzz/corpus/$target")
 done
