@@ -15,7 +15,7 @@ private slots:
     void input_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("path");
-        for (const QString target : {QStringLiteral("world_file"), QStringLiteral("script")}) {
+        for (const QString& target : {QStringLiteral("world_file"), QStringLiteral("script")}) {
             const QDir corpus(QStringLiteral(MOXEN_FUZZ_CORPUS "/") + target);
             const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
             QVERIFY2(!names.isEmpty(), qPrintable(target + QStringLiteral(": the seed corpus is missing")));
