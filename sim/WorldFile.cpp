@@ -208,6 +208,10 @@ std::optional<Glyph> readGlyph(Reader& r, const QJsonValue& v, const QString& pa
     return g;
 }
 
+// Whole numbers become integers, as a defaults reader gives them, while they fit in 64 bits; larger ones
+// stay numbers with a fraction's type.
+constexpr double twoToThe63 = 9223372036854775808.0;
+
 std::optional<QVariantMap> readDefaults(Reader& r, const QJsonValue& v, const QString& path) {
     if (!v.isObject()) {
         r.fail(path, QStringLiteral("expected an object"));
@@ -219,7 +223,8 @@ std::optional<QVariantMap> readDefaults(Reader& r, const QJsonValue& v, const QS
         const auto& value = it.value();
         if (value.isBool())
             out[it.key()] = value.toBool();
-        else if (value.isDouble() && std::floor(value.toDouble()) == value.toDouble())
+        else if (value.isDouble() && std::floor(value.toDouble()) == value.toDouble() &&
+                 std::abs(value.toDouble()) < twoToThe63)
             out[it.key()] = qint64(value.toDouble());
         else if (value.isDouble())
             out[it.key()] = value.toDouble();

@@ -290,6 +290,26 @@ private slots:
         QCOMPARE(world().applications().size(), 4);
     }
 
+    void wholeNumbersInDefaultsBeyond64BitsStayNumbers_data() {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("2^53") << QByteArray("9007199254740992") << QVariant(qint64(9007199254740992));
+        QTest::newRow("2^63") << QByteArray("9223372036854775808") << QVariant(9223372036854775808.0);
+        QTest::newRow("9.3e18") << QByteArray("9.3e18") << QVariant(9.3e18);
+        QTest::newRow("-9.3e18") << QByteArray("-9.3e18") << QVariant(-9.3e18);
+    }
+    void wholeNumbersInDefaultsBeyond64BitsStayNumbers() {
+        QFETCH(QByteArray, number);
+        QFETCH(QVariant, stored);
+        // given a world whose defaults hold a whole number
+        const auto description = WorldFile::parse(R"({"moxen": {"userDefaults": {"N": )" + number + "}}}",
+                                                  QStringLiteral("w.json"));
+        QVERIFY2(description.ok(), qPrintable(description.error().description));
+        // when it is built, then the number is kept, as an integer only while it fits in one
+        QVERIFY(!WorldFile::apply(description.value(), world()));
+        QCOMPARE(world().defaultsValue(moxenBundleIdentifier, QStringLiteral("N")), stored);
+    }
+
     void notJsonOrNoFile() {
         // then text that is not JSON, and a file that is not there, are refused naming the file
         const auto broken = WorldFile::parse("{\"screens\": [", QStringLiteral("w.json"));
