@@ -97,8 +97,14 @@ void AppDelegate::showSettings() {
 
 void AppDelegate::settingsWillClose() {
     // A recording must not outlive the window that shows it.
-    if (m_model)
-        m_model->stopRecording();
+    if (!m_model)
+        return;
+    m_model->stopRecording();
+    const QPointer<AppModel> model(m_model.get());
+    platform::spawn(*m_platform.scheduler, [model]() -> platform::Task<> {
+        if (model)
+            co_await model->collapse();
+    });
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {

@@ -83,8 +83,23 @@ void AppModel::start() {
             });
     }
     // The chevron also hears right clicks, for its context menu.
-    if (auto* button = m_trigger ? m_trigger->button() : nullptr)
+    if (auto* button = m_trigger ? m_trigger->button() : nullptr) {
+        button->setAction([self](const platform::AppEvent&) {
+            if (self)
+                self->clicked();
+        });
         button->sendActionOn(platform::eventmask::leftMouseUp | platform::eventmask::rightMouseUp);
+        // Resting on the chevron opens the bar; the tracking lets clicks through to the button.
+        button->setHoverHandlers(
+            [self] {
+                if (self)
+                    self->hoverEntered();
+            },
+            [self] {
+                if (self && self->m_hoverTask)
+                    self->m_hoverTask->cancel();
+            });
+    }
 
     // Drags start on the chevron's centre: it is always on screen, where the item to move may not be.
     m_mover.setAnchor([self]() -> std::optional<platform::ServerPoint> {
@@ -100,7 +115,14 @@ void AppModel::start() {
     updateCompetitors();
     applyLengths();
 
+    m_hotKey->setAction([self, scheduler = m_platform.scheduler] {
+        platform::spawn(*scheduler, [self]() -> platform::Task<> {
+            if (self)
+                co_await self->toggle();
+        });
+    });
     registerHotKey();
+    installMouseMonitors();
 
     m_polling = std::make_unique<platform::RepeatingTimer>(
         *m_platform.scheduler, pollingInterval, [this] { tick(); }, this);
@@ -128,6 +150,27 @@ platform::Task<> AppModel::initialRefresh(QPointer<AppModel> model) {
     // refresh's scan cannot stand for it.
     if (model->m_trusted == trustedBefore)
         model->m_hasInitialized = true;
+    if (!model->m_editing)
+        co_await model->collapse();
+}
+
+void AppModel::installMouseMonitors() {
+    const QPointer<AppModel> self(this);
+    const quint64 mouseDown = platform::eventmask::leftMouseDown | platform::eventmask::rightMouseDown;
+    auto* scheduler = m_platform.scheduler;
+    m_globalMonitor = m_platform.monitors->addGlobalMonitor(mouseDown, [self, scheduler](const auto&) {
+        platform::spawn(*scheduler, [self]() -> platform::Task<> {
+            if (self)
+                self->outsideClick();
+            co_return;
+        });
+    });
+    m_localMonitor = m_platform.monitors->addLocalMonitor(mouseDown, [self](const platform::AppEvent& event) {
+        // Clicks in the bar are the bar's own; any other window of Moxen's counts as outside it.
+        if (self && event.window != self->m_panel.get())
+            self->outsideClick();
+        return std::optional<platform::AppEvent>(event);
+    });
 }
 
 void AppModel::tick() {
@@ -176,6 +219,9 @@ void AppModel::screenChanged() {
 platform::Task<> AppModel::afterScreenChange(QPointer<AppModel> model) {
     if (!model)
         co_return;
+    co_await model->collapse();
+    if (!model)
+        co_return;
     co_await model->refresh(false);
 }
 
@@ -186,8 +232,12 @@ void AppModel::save() {
     if (const auto error = m_store.save(m_preferences))
         setMessage(QStringLiteral("设置未保存：") + error->description);
     registerHotKey();
-    if (m_expanded && !m_editing && !m_busy)
+    scheduleHide();
+    if (m_expanded && !m_editing && !m_busy) {
         applyLengths();
+        if (m_panel && !m_panel->isVisible() && !m_restoredEntry)
+            showPanel();
+    }
 }
 
 void AppModel::stop() {

@@ -115,6 +115,17 @@ public:
     // to the visible side of the divider, once; a failure asks the user to sort it in the layout.
     platform::Task<> placeNewItem(StatusEntry entry);
 
+    // Expanding, collapsing and auto-hide (Expansion.cpp, AutoHide.cpp); the bar's window (ExpansionBar.cpp).
+    platform::Task<> toggle();
+    platform::Task<> collapse();
+    void scheduleHide();
+    void outsideClick();
+    Q_INVOKABLE void touchPanel(bool inside);
+    void clicked();
+    void hideBarFromMenu();
+    void barPreferences();
+    void showPanel();
+
     // Icon capture (discovery/IconCapture.cpp): keeps a picture in memory, then in the icon cache folder.
     void rememberImage(const QImage& image, const QString& id);
 
@@ -222,6 +233,10 @@ private:
     static platform::Task<> wakeUp(QPointer<AppModel> model);
     static platform::Task<> afterScreenChange(QPointer<AppModel> model);
     static platform::Task<> afterPauseChange(QPointer<AppModel> model);
+    static platform::Task<> watchIdle(QPointer<AppModel> model, platform::CancellationToken cancellation);
+    static platform::Task<> hoverToOpen(QPointer<AppModel> model, platform::CancellationToken cancellation);
+    void hoverEntered();
+    void installMouseMonitors();
     static std::optional<platform::AppEvent> recordKey(const QPointer<AppModel>& model,
                                                        const platform::AppEvent& event);
 

@@ -19,6 +19,12 @@ constexpr quint64 nonactivatingPanel = 1 << 7;
 constexpr quint64 fullSizeContentView = 1 << 15;
 } // namespace windowstyle
 
+namespace windowcollection {
+constexpr quint64 canJoinAllSpaces = 1 << 0;
+constexpr quint64 transient = 1 << 3;
+constexpr quint64 fullScreenAuxiliary = 1 << 8;
+} // namespace windowcollection
+
 struct WindowConfiguration {
     AppKitRect contentRect;
     quint64 styleMask = 0;
@@ -51,6 +57,13 @@ public:
     virtual void setContent(const HostedView& view) = 0;
     virtual HostedView content() const = 0;
     virtual void setWillClose(std::function<void()> handler) = 0;
+    virtual void setLevel(int level) = 0;
+    // A floating panel stays above ordinary windows.
+    virtual void setFloatingPanel(bool floating) = 0;
+    // windowcollection bits: which spaces the window is shown on.
+    virtual void setCollectionBehavior(quint64 behavior) = 0;
+    // Panels hide when their application stops being active unless told otherwise.
+    virtual void setHidesOnDeactivate(bool hides) = 0;
 
     virtual void makeKeyAndOrderFront() = 0;
     virtual void orderFrontRegardless() = 0;

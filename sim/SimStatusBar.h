@@ -31,6 +31,10 @@ public:
     void setContent(const platform::HostedView&) override {}
     platform::HostedView content() const override { return {}; }
     void setWillClose(std::function<void()>) override {}
+    void setLevel(int) override {}
+    void setFloatingPanel(bool) override {}
+    void setCollectionBehavior(quint64) override {}
+    void setHidesOnDeactivate(bool) override {}
     void makeKeyAndOrderFront() override {}
     void orderFrontRegardless() override {}
     void orderOut() override {}

@@ -40,6 +40,11 @@ void SimWindow::setTitle(const QString& title) {
     publish(false);
 }
 
+void SimWindow::setLevel(int level) {
+    m_configuration.level = level;
+    publish(false);
+}
+
 void SimWindow::setMinSize(double width, double height) {
     m_minSize = QSizeF(width, height);
 }
@@ -166,6 +171,13 @@ QList<SimWindow*> SimWindowFactory::windows() const {
 void SimWindowFactory::track(SimWindow* window) {
     if (window->windowNumber() != 0)
         m_windows[window->windowNumber()] = window;
+}
+
+void SimWindowFactory::applicationDeactivated() {
+    // Ordering out publishes to the world, which may call back here: act on a copy.
+    for (auto* window : windows())
+        if (window->isVisible() && window->hidesOnDeactivate())
+            window->orderOut();
 }
 
 void SimWindowFactory::forget(SimWindow* window) {

@@ -31,6 +31,10 @@ public:
     void setContent(const platform::HostedView& view) override;
     platform::HostedView content() const override { return m_content; }
     void setWillClose(std::function<void()> handler) override { m_willClose = std::move(handler); }
+    void setLevel(int level) override;
+    void setFloatingPanel(bool floating) override { m_floating = floating; }
+    void setCollectionBehavior(quint64 behavior) override { m_collectionBehavior = behavior; }
+    void setHidesOnDeactivate(bool hides) override { m_hidesOnDeactivate = hides; }
 
     void makeKeyAndOrderFront() override;
     void orderFrontRegardless() override;
@@ -45,6 +49,9 @@ public:
     bool isPanel() const { return m_configuration.isPanel; }
     bool canBecomeKey() const { return m_configuration.canBecomeKey; }
     bool titleHidden() const { return m_titleHidden; }
+    bool isFloatingPanel() const { return m_floating; }
+    quint64 collectionBehavior() const { return m_collectionBehavior; }
+    bool hidesOnDeactivate() const { return m_hidesOnDeactivate; }
     // Where the close button sits, in the window's own coordinates (top-left origin): on titled,
     // closable windows only. The desktop view draws it there.
     std::optional<QRectF> closeButtonFrame() const;
@@ -72,6 +79,10 @@ private:
     std::function<void()> m_willClose;
     bool m_visible = false;
     platform::AppKitRect m_frame;
+    bool m_floating = false;
+    quint64 m_collectionBehavior = 0;
+    // As on a Mac, panels hide when Moxen stops being active, other windows stay.
+    bool m_hidesOnDeactivate = m_configuration.isPanel;
 };
 
 // Makes Moxen's windows and knows which one is key. Main thread.
@@ -87,6 +98,8 @@ public:
     void setKeyWindow(SimWindow* window) { m_key = window; }
     void track(SimWindow* window);
     void forget(SimWindow* window);
+    // Moxen stopped being the active application.
+    void applicationDeactivated();
 
 private:
     World& m_world;

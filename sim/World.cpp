@@ -320,12 +320,25 @@ bool World::setFrontmostApplication(std::optional<Pid> pid) {
             return false;
         if (m_state->frontmost == pid)
             return true;
-        m_state->frontmost = pid;
-        relayoutLocked();
-        notifyChanged();
+        setFrontmostLocked(pid);
     }
     runDeferred();
     return true;
+}
+
+void World::setFrontmostLocked(std::optional<Pid> pid) {
+    auto& st = *m_state;
+    if (st.frontmost && st.frontmost != pid) {
+        if (const auto* app = st.app(*st.frontmost); app && app->moxen) {
+            defer([moxen = QPointer<MoxenProcess>(app->moxen)] {
+                if (moxen && moxen->isRunning())
+                    moxen->windowFactory().applicationDeactivated();
+            });
+        }
+    }
+    st.frontmost = pid;
+    relayoutLocked();
+    notifyChanged();
 }
 
 std::optional<Pid> World::frontmostApplication() const {

@@ -240,6 +240,8 @@ private:
     QList<platform::ServerRect> titleFramesLocked(const QStringList& titles) const;
     QList<platform::ServerRect> menuTitleFramesLocked() const;
     void relayoutLocked();
+    // Makes pid the active application; a Moxen that stops being active hears it at the next turn.
+    void setFrontmostLocked(std::optional<Pid> pid);
     void rememberPlacesLocked();
     void startAnimationsLocked(const std::map<ItemId, platform::ServerRect>& before, ItemId moved);
     void animationTick();

@@ -364,11 +364,8 @@ void World::deliverClickLocked(DeliveredEvent& e, WindowNumber target) {
         }
         break;
     case WindowKind::ordinary:
-        if (isDown(type) && st.frontmost != w->owner) {
-            st.frontmost = w->owner;
-            relayoutLocked();
-            notifyChanged();
-        }
+        if (isDown(type) && st.frontmost != w->owner)
+            setFrontmostLocked(w->owner);
         break;
     case WindowKind::popover:
     case WindowKind::moxen:

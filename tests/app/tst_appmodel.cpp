@@ -17,6 +17,7 @@ class AppModelTest : public QObject {
     Q_OBJECT
 private slots:
     void destroyedModelIsNotReached();
+    void destroyedExpandedModelIsNotReached();
     void configurationURLIsUsed();
 };
 
@@ -50,6 +51,50 @@ void AppModelTest::destroyedModelIsNotReached() {
     // then nothing reached it: the divider it left behind was never touched again.
     QCOMPARE(divider->length(), dividerBefore);
     QCOMPARE(world.item(*world.findItem(sim::moxenBundleIdentifier, "Moxen.Hidden"))->length, dividerBefore);
+}
+
+void AppModelTest::destroyedExpandedModelIsNotReached() {
+    // Given an expanded bar whose auto-hide watch is running, with hover-to-open on
+    platform::VirtualScheduler clock;
+    sim::World world(clock);
+    sim::ApplicationSpec tools;
+    tools.bundleIdentifier = QStringLiteral("com.example.tools");
+    tools.items = {sim::StatusItemSpec{}};
+    const auto pid = world.launchApplication(tools);
+    QVERIFY(pid);
+    world.setPermission(sim::Permission::accessibility, true);
+    QVERIFY(
+        world.arrangeMenuBar({QStringLiteral("Moxen.AlwaysHidden"), world.application(*pid)->items.first(),
+                              QStringLiteral("Moxen.Hidden"), QStringLiteral("Moxen.Toggle")}));
+    auto* process = world.launchMoxen();
+    QVERIFY(process);
+    auto model = std::make_unique<AppModel>(process->platform());
+    model->start();
+    clock.advance(1s);
+    Preferences preferences = model->preferences();
+    preferences.hoverToOpen = true;
+    model->setPreferences(preferences);
+    const auto chevron = world.item(*world.findItem(sim::moxenBundleIdentifier, "Moxen.Toggle"))->frame;
+    const platform::ServerPoint onChevron{chevron.midX(), chevron.midY()};
+    world.userMouseDown(onChevron);
+    world.userMouseUp(onChevron);
+    clock.runUntilIdle();
+    QVERIFY(model->expanded());
+
+    // when it is destroyed, and then the user clicks elsewhere, rests on the chevron and clicks it
+    model.reset();
+    world.userMouseDown({100, 700});
+    world.userMouseUp({100, 700});
+    world.userMouseMove({100, 700});
+    world.userMouseMove(onChevron);
+    clock.advance(1s);
+    world.userMouseDown(onChevron);
+    world.userMouseUp(onChevron);
+    clock.advance(10s);
+
+    // then nothing reached it, and its bar went with it.
+    for (const auto& window : world.windows())
+        QVERIFY(window.kind != sim::WindowKind::moxen);
 }
 
 void AppModelTest::configurationURLIsUsed() {

@@ -1,0 +1,73 @@
+#include "app/AppModel.h"
+
+namespace moxen {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr platform::Duration checkInterval = 500ms;
+
+} // namespace
+
+void AppModel::scheduleHide() {
+    if (m_autoHideTask) {
+        m_autoHideTask->cancel();
+        m_autoHideTask.reset();
+    }
+    // With auto-hide off the watch still puts a temporarily shown item back.
+    if (!m_preferences.autoHide && !m_restoredEntry)
+        return;
+    if (!m_expanded || m_editing)
+        return;
+    const QPointer<AppModel> self(this);
+    m_autoHideTask =
+        platform::spawnCancellable(*m_platform.scheduler, [self](platform::CancellationToken cancellation) {
+            return watchIdle(self, cancellation);
+        });
+}
+
+platform::Task<> AppModel::watchIdle(QPointer<AppModel> model, platform::CancellationToken cancellation) {
+    if (!model)
+        co_return;
+    // The clock outlives the model; the watch holds the model only weakly.
+    auto& scheduler = *model->m_platform.scheduler;
+    while (!cancellation.isCancelled()) {
+        co_await platform::sleep(scheduler, checkInterval, cancellation);
+        if (cancellation.isCancelled() || !model)
+            co_return;
+        // A menu in use or a button held down is activity, however long it lasts.
+        if (model->hasOpenMenu() || model->m_platform.events->pressedMouseButtons() != 0) {
+            model->m_lastActivity = scheduler.currentDate();
+            continue;
+        }
+        const auto idle = model->m_lastActivity.msecsTo(scheduler.currentDate());
+        if (double(idle) / 1000.0 >= model->m_preferences.hideDelay && !model->m_busy) {
+            // A collapse already under way is not the watch's to cancel.
+            platform::spawn(scheduler, [model]() -> platform::Task<> {
+                if (model && model->m_preferences.autoHide)
+                    co_await model->collapse();
+            });
+            co_return;
+        }
+    }
+}
+
+void AppModel::outsideClick() {
+    // A click elsewhere is activity: the bar goes hideDelay after the last one, not at once.
+    m_lastActivity = m_platform.scheduler->currentDate();
+    if (m_expanded && !m_busy && !m_editing && m_preferences.autoHide)
+        scheduleHide();
+}
+
+void AppModel::touchPanel(bool inside) {
+    m_lastActivity = m_platform.scheduler->currentDate();
+    if (inside) {
+        if (m_autoHideTask)
+            m_autoHideTask->cancel();
+    } else {
+        scheduleHide();
+    }
+}
+
+} // namespace moxen

@@ -1,0 +1,160 @@
+#include "app/AppModel.h"
+
+#include <algorithm>
+
+namespace moxen {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr platform::Duration hoverDelay = 350ms;
+
+const QString nothingHiddenHint = QStringLiteral(
+    "还没有收起的图标。在菜单栏布局中，把想收纳的应用设为「收进展开栏」，再点击菜单栏上的 ∨。");
+
+} // namespace
+
+platform::Task<> AppModel::toggle() {
+    const QPointer<AppModel> self(this);
+    // 1. The bar is up but still waiting for pictures: hide it now; the waiting expansion ends later.
+    if (m_busy && m_loadingImages && m_expanded) {
+        if (m_panel)
+            m_panel->orderOut();
+        setExpanded(false);
+        if (m_autoHideTask)
+            m_autoHideTask->cancel();
+        co_return;
+    }
+    // 2.-3.
+    if (m_busy)
+        co_return;
+    if (!canManage()) {
+        if (m_showSettings)
+            m_showSettings();
+        co_return;
+    }
+    // 4.
+    if (m_expanded) {
+        co_await collapse();
+        co_return;
+    }
+    // 5. An empty bar would say nothing; the settings window says what to do.
+    const auto hidden = hiddenEntries();
+    if (hidden.isEmpty()) {
+        setSetupHint(nothingHiddenHint);
+        if (m_showSettings)
+            m_showSettings();
+        co_return;
+    }
+    // 6.
+    setSetupHint(std::nullopt);
+    setBusy(true);
+    setEditing(false);
+    setExpanded(true);
+    m_lastActivity = m_platform.scheduler->currentDate();
+    applyLengths();
+    showPanel();
+    // 7. The bar is already up; missing pictures fill in when the capture brings them.
+    const bool missing = std::any_of(hidden.begin(), hidden.end(), [this](const StatusEntry& entry) {
+        return !m_storedImages.contains(entry.id);
+    });
+    if (m_screenAccess && missing) {
+        m_loadingImages = true;
+        co_await refresh(true);
+        if (!self)
+            co_return;
+        m_loadingImages = false;
+    }
+    // 8.
+    m_lastActivity = m_platform.scheduler->currentDate();
+    scheduleHide();
+    setBusy(false);
+}
+
+platform::Task<> AppModel::collapse() {
+    const QPointer<AppModel> self(this);
+    // 1. A bar still waiting for pictures hides at once; its expansion clears busy.
+    if (m_busy && m_loadingImages) {
+        if (m_panel)
+            m_panel->orderOut();
+        setExpanded(false);
+        if (m_autoHideTask)
+            m_autoHideTask->cancel();
+        co_return;
+    }
+    if (m_busy)
+        co_return;
+    // 3. Never under an open menu: auto-hide tries again later.
+    if (hasOpenMenu()) {
+        scheduleHide();
+        co_return;
+    }
+    // 4.-6.
+    if (m_autoHideTask)
+        m_autoHideTask->cancel();
+    if (m_panel)
+        m_panel->orderOut();
+    setBusy(true);
+    co_await restoreTemporaryEntry();
+    if (!self)
+        co_return;
+    setExpanded(false);
+    setEditing(false);
+    applyLengths();
+    setBusy(false);
+}
+
+void AppModel::clicked() {
+    const auto event = m_platform.application->currentEvent();
+    // The right button is for the chevron's own menu, never for expanding.
+    if (event && event->type == platform::AppEventType::rightMouseUp)
+        return;
+    const QPointer<AppModel> self(this);
+    platform::spawn(*m_platform.scheduler, [self]() -> platform::Task<> {
+        if (self)
+            co_await self->toggle();
+    });
+}
+
+void AppModel::hoverEntered() {
+    if (!m_preferences.hoverToOpen || m_expanded)
+        return;
+    if (m_hoverTask)
+        m_hoverTask->cancel();
+    const QPointer<AppModel> self(this);
+    m_hoverTask =
+        platform::spawnCancellable(*m_platform.scheduler, [self](platform::CancellationToken cancellation) {
+            return hoverToOpen(self, cancellation);
+        });
+}
+
+platform::Task<> AppModel::hoverToOpen(QPointer<AppModel> model, platform::CancellationToken cancellation) {
+    if (!model)
+        co_return;
+    co_await platform::sleep(*model->m_platform.scheduler, hoverDelay, cancellation);
+    if (cancellation.isCancelled() || !model)
+        co_return;
+    co_await model->toggle();
+}
+
+void AppModel::hideBarFromMenu() {
+    const QPointer<AppModel> self(this);
+    platform::spawn(*m_platform.scheduler, [self]() -> platform::Task<> {
+        if (self)
+            co_await self->collapse();
+    });
+}
+
+void AppModel::barPreferences() {
+    const QPointer<AppModel> self(this);
+    platform::spawn(*m_platform.scheduler, [self]() -> platform::Task<> {
+        if (!self)
+            co_return;
+        co_await self->collapse();
+        if (self && self->m_showSettings)
+            self->m_showSettings();
+    });
+}
+
+} // namespace moxen
