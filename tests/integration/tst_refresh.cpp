@@ -418,9 +418,11 @@ void RefreshTest::withoutDividerFrame() {
 
     // when the divider's frame cannot be had (the window list fails and no screen is attached) and a new
     // item appears left of the divider
-    model->setEditing(editing);
     world.setWorldFaults(sim::WorldFaults{true, false, false});
     world.setScreens({});
+    // The screen change collapses, which ends any editing: the mode is chosen afterwards.
+    m_desk->settle();
+    model->setEditing(editing);
     sim::StatusItemSpec fresh;
     fresh.length = 20;
     QVERIFY(world.addStatusItem(m_pid, fresh));

@@ -57,8 +57,11 @@ void Checker::setLimits(platform::Duration busy, platform::Duration refreshing) 
 }
 
 void Checker::userEvent(const sim::DeliveredEvent& event) {
-    if (!event.synthesized && event.mouseType)
+    if (!event.synthesized && event.mouseType) {
         m_userCursor = event.location;
+        // A gesture under way puts the cursor back where it found it when it ends, as on a Mac.
+        m_userMovedDuringGesture = m_model && m_model->busy();
+    }
 }
 
 void Checker::follow(AppModel* model) {
@@ -73,6 +76,10 @@ std::optional<QString> Checker::afterStep() {
     auto* session = m_host.session();
     follow(session ? session->model() : nullptr);
     sample();
+    if (m_userMovedDuringGesture && !(m_model && m_model->busy())) {
+        m_userCursor = m_world.cursorLocation();
+        m_userMovedDuringGesture = false;
+    }
     if (m_flagViolation)
         return m_flagViolation;
     for (auto check : {&Checker::moxenItems, &Checker::stranded, &Checker::preferenceFile, &Checker::cursor,

@@ -26,7 +26,8 @@ namespace moxen::soak {
 //    puts it off (left of the screen, over the menu titles, under the camera housing);
 //  - `busy` and `refreshing` are never set for longer than the longest legal operation;
 //  - the preference file is absent, or readable and normalised;
-//  - the cursor is where the user left it whenever no gesture of Moxen's is under way;
+//  - the cursor is where the user left it whenever no gesture of Moxen's is under way (a gesture the user
+//    moved the mouse during puts it back where it found it: the user's place counts from its end);
 //  - no item id is listed twice among the entries.
 class Checker : public QObject {
     Q_OBJECT
@@ -64,6 +65,7 @@ private:
     std::optional<QString> m_flagViolation;
     platform::Scheduler::CallId m_sampling = 0;
     platform::ServerPoint m_userCursor;
+    bool m_userMovedDuringGesture = false;
     QString m_preferencePath;
 };
 
