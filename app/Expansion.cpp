@@ -108,8 +108,10 @@ platform::Task<> AppModel::collapse() {
 void AppModel::clicked() {
     const auto event = m_platform.application->currentEvent();
     // The right button is for the chevron's own menu, never for expanding.
-    if (event && event->type == platform::AppEventType::rightMouseUp)
+    if (event && event->type == platform::AppEventType::rightMouseUp) {
+        contextMenu();
         return;
+    }
     const QPointer<AppModel> self(this);
     platform::spawn(*m_platform.scheduler, [self]() -> platform::Task<> {
         if (self)

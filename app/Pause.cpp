@@ -16,6 +16,9 @@ void AppModel::togglePause() {
 platform::Task<> AppModel::afterPauseChange(QPointer<AppModel> model) {
     if (!model)
         co_return;
+    co_await model->collapse();
+    if (!model)
+        co_return;
     co_await model->refresh(false);
 }
 

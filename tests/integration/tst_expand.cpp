@@ -34,7 +34,8 @@ private slots:
     void clickShowsBarUnderChevron();
     void clickAgainHides();
     void barWindowIsMadeOnce();
-    void rightClickDoesNotToggle();
+    void rightClickOpensMenuInstead();
+    void pauseCollapses();
     void hover_data();
     void hover();
     void autoHideAfterDelay();
@@ -197,14 +198,38 @@ void ExpandTest::barWindowIsMadeOnce() {
     QVERIFY(barVisible());
 }
 
-void ExpandTest::rightClickDoesNotToggle() {
+void ExpandTest::rightClickOpensMenuInstead() {
     launchWithHiddenItems();
 
     clickChevron(platform::MouseButton::right);
     m_desk->settle();
 
+    // The chevron's own menu opens instead.
+    const auto menus = m_desk->world().openMenus();
+    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus.first().titles.first(), QStringLiteral("Moxen 设置…"));
     QVERIFY(!expanded());
     QVERIFY(barWindows().isEmpty());
+}
+
+void ExpandTest::pauseCollapses() {
+    // Given an expanded bar
+    launchWithHiddenItems();
+    expand();
+
+    // when the user pauses from the chevron's menu
+    clickChevron(platform::MouseButton::right);
+    m_desk->settle();
+    QCOMPARE(m_desk->world().openMenus().size(), 1);
+    QVERIFY(
+        m_desk->world().chooseMenuItem(m_desk->world().openMenus().first().id, QStringLiteral("暂停管理")));
+    m_desk->settle();
+
+    // then the bar is gone and every item is back in view.
+    QVERIFY(m_desk->model()->paused());
+    QVERIFY(!expanded());
+    QVERIFY(!barVisible());
+    QCOMPARE(m_desk->moxenItem(hiddenName)->length, 0.0);
 }
 
 void ExpandTest::hover_data() {
