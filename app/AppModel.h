@@ -142,6 +142,7 @@ public:
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void quit();
     void contextMenu();
+    Q_INVOKABLE void showBarMenu();
 
     // Observable state.
     const Preferences& preferences() const { return m_preferences; }
@@ -237,6 +238,9 @@ private:
     static platform::Task<> hoverToOpen(QPointer<AppModel> model, platform::CancellationToken cancellation);
     void hoverEntered();
     void installMouseMonitors();
+    void presentBarMenu(std::shared_ptr<platform::Menu> menu);
+    static platform::Task<> trackBarMenu(QPointer<AppModel> model, platform::MenuService* menus,
+                                         std::shared_ptr<platform::Menu> menu, platform::AppKitPoint at);
     static std::optional<platform::AppEvent> recordKey(const QPointer<AppModel>& model,
                                                        const platform::AppEvent& event);
 

@@ -31,11 +31,12 @@ platform::Task<> SimMenus::popUpMenu(std::shared_ptr<platform::Menu> menu, platf
     if (!menu || !m_process.isRunning())
         co_return;
     auto wait = std::make_shared<MenuWait>();
-    auto& scheduler = m_world.scheduler();
-    m_world.openMoxenMenu(m_process.pid(), std::move(menu), at, [wait, &scheduler] {
+    // As on a Mac the call returns as the menu closes, after the chosen action ran but before anything
+    // that action queued: whatever it started finds the menu over.
+    m_world.openMoxenMenu(m_process.pid(), std::move(menu), at, [wait] {
         wait->closed = true;
         if (const auto h = wait->handle)
-            scheduler.callAfter(platform::Duration::zero(), [h] { h.resume(); });
+            h.resume();
     });
     // A named awaiter: GCC 12 destroys a braced temporary inside co_await twice.
     MenuClosed closed{std::move(wait)};

@@ -8,7 +8,8 @@ class World;
 class MoxenProcess;
 
 // Moxen's pop-up menus: a menu window at the pop-up menu level whose top-left corner is the given point;
-// the call finishes, at the scheduler's next turn, once the menu closed (an item chosen or dismissed).
+// the call finishes as the menu closes (an item chosen or dismissed), after a chosen item's action and
+// before anything that action queued.
 class SimMenus final : public platform::MenuService {
 public:
     SimMenus(World& world, MoxenProcess& process);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -183,19 +184,27 @@ QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHos
     snapshot.insert(QStringLiteral("model"),
                     model ? QJsonValue(modelToJson(*model, host)) : QJsonValue::Null);
 
+    // Moxen's menus say what they offer, so a script can see a title change between two openings.
+    QHash<WindowNumber, QStringList> menuItems;
+    for (const auto& menu : world.openMenus())
+        if (!menu.titles.isEmpty())
+            menuItems.insert(menu.window, menu.titles);
     QJsonArray windows;
     for (const auto& window : world.windows()) {
         if (window.kind == WindowKind::statusItem || !window.onscreen)
             continue;
         const auto app = world.application(window.owner);
-        windows.append(QJsonObject{
+        QJsonObject w{
             {QStringLiteral("owner"),
              app && app->bundleIdentifier ? QJsonValue(*app->bundleIdentifier) : QJsonValue::Null},
             {QStringLiteral("kind"), kindName(window.kind)},
             {QStringLiteral("layer"), window.level},
             {QStringLiteral("frame"), rectJson(window.frame)},
             {QStringLiteral("title"), window.name},
-        });
+        };
+        if (const auto items = menuItems.constFind(window.number); items != menuItems.cend())
+            w.insert(QStringLiteral("items"), QJsonArray::fromStringList(*items));
+        windows.append(w);
     }
     snapshot.insert(QStringLiteral("windows"), windows);
     snapshot.insert(QStringLiteral("preferences"), preferencesJson(world));

@@ -57,6 +57,31 @@ std::optional<QJsonObject> barItem(const QJsonObject& snapshot, const QString& i
     return std::nullopt;
 }
 
+// The snapshot's open menus of Moxen's.
+QList<QJsonObject> moxenMenus(const QJsonObject& snapshot) {
+    QList<QJsonObject> menus;
+    for (const QJsonValue& window : snapshot.value(QStringLiteral("windows")).toArray())
+        if (window.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("menu") &&
+            window.toObject().value(QStringLiteral("owner")).toString() == QLatin1String("app.moxen.Moxen"))
+            menus.append(window.toObject());
+    return menus;
+}
+
+int onscreenItems(const QJsonObject& snapshot) {
+    int count = 0;
+    for (const QJsonValue& item : snapshot.value(QStringLiteral("menuBar")).toArray())
+        count += item.toObject().value(QStringLiteral("onscreen")).toBool();
+    return count;
+}
+
+double width(const QJsonObject& snapshot, const QString& id) {
+    return barItem(snapshot, id)
+        ->value(QStringLiteral("frame"))
+        .toObject()
+        .value(QStringLiteral("width"))
+        .toDouble();
+}
+
 QJsonArray entries(const QJsonObject& snapshot) {
     return snapshot.value(QStringLiteral("model")).toObject().value(QStringLiteral("entries")).toArray();
 }
@@ -77,6 +102,7 @@ private slots:
     void snapshotsFollowANewItemsPlacement();
     void unreadableScriptOrWorldRunsNoStep_data();
     void unreadableScriptOrWorldRunsNoStep();
+    void contextMenuPausesAndResumes();
 };
 
 void ScriptTourTest::tourHidesItemsOnceThePermissionIsGranted() {
@@ -353,6 +379,58 @@ void ScriptTourTest::snapshotsFollowANewItemsPlacement() {
                  : QJsonValue(QJsonValue::Null));
     QCOMPARE(later->value(QStringLiteral("cursor")), before->value(QStringLiteral("cursor")));
     QVERIFY(later->value(QStringLiteral("cursor")).toObject().contains(QStringLiteral("x")));
+}
+
+void ScriptTourTest::contextMenuPausesAndResumes() {
+    // Given Moxen managing the default world, when the user right-clicks the chevron, pauses from its
+    // menu, right-clicks again and resumes
+    const Outcome outcome = run(R"({"steps": [
+        {"do": "launch"}, {"do": "advance", "seconds": 4}, {"do": "snapshot", "name": "managed"},
+        {"do": "click", "item": "Moxen.Toggle", "button": "right"}, {"do": "snapshot", "name": "menu"},
+        {"do": "chooseMenuItem", "title": "暂停管理"}, {"do": "advance", "seconds": 1},
+        {"do": "snapshot", "name": "paused"},
+        {"do": "click", "item": "Moxen.Toggle", "button": "right"}, {"do": "snapshot", "name": "menu again"},
+        {"do": "chooseMenuItem", "title": "继续管理"}, {"do": "advance", "seconds": 1},
+        {"do": "snapshot", "name": "resumed"}]})");
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    const auto managed = *snapshotNamed(outcome, QStringLiteral("managed"));
+    const auto menu = *snapshotNamed(outcome, QStringLiteral("menu"));
+    const auto paused = *snapshotNamed(outcome, QStringLiteral("paused"));
+    const auto menuAgain = *snapshotNamed(outcome, QStringLiteral("menu again"));
+    const auto resumed = *snapshotNamed(outcome, QStringLiteral("resumed"));
+    const QString hidden = QStringLiteral("Moxen.Hidden");
+    const QString permanent = QStringLiteral("Moxen.AlwaysHidden");
+    auto model = [](const QJsonObject& snapshot) {
+        return snapshot.value(QStringLiteral("model")).toObject();
+    };
+    auto statusText = [&](const QJsonObject& snapshot) {
+        return model(snapshot).value(QStringLiteral("statusText")).toString();
+    };
+    QCOMPARE(width(managed, hidden), 10000.0);
+    QCOMPARE(statusText(managed), QStringLiteral("菜单栏已收起"));
+
+    // then the right click opened the chevron's menu under it and expanded nothing
+    QCOMPARE(moxenMenus(menu).size(), 1);
+    QCOMPARE(moxenMenus(menu).first().value(QStringLiteral("items")).toVariant().toStringList(),
+             (QStringList{QStringLiteral("Moxen 设置…"), QStringLiteral("暂停管理"), QString(),
+                          QStringLiteral("退出 Moxen")}));
+    QVERIFY(!model(menu).value(QStringLiteral("expanded")).toBool());
+
+    // and pausing showed every item Moxen hid, with both dividers 0 long, and offered to resume
+    QVERIFY(moxenMenus(paused).isEmpty());
+    QVERIFY(model(paused).value(QStringLiteral("paused")).toBool());
+    QCOMPARE(statusText(paused), QStringLiteral("管理已暂停"));
+    QCOMPARE(width(paused, hidden), 0.0);
+    QCOMPARE(width(paused, permanent), 0.0);
+    QVERIFY(onscreenItems(paused) > onscreenItems(managed));
+    QCOMPARE(moxenMenus(menuAgain).first().value(QStringLiteral("items")).toArray().at(1).toString(),
+             QStringLiteral("继续管理"));
+
+    // and resuming hid the same items again.
+    QVERIFY(!model(resumed).value(QStringLiteral("paused")).toBool());
+    QCOMPARE(statusText(resumed), QStringLiteral("菜单栏已收起"));
+    QCOMPARE(width(resumed, hidden), 10000.0);
+    QCOMPARE(onscreenItems(resumed), onscreenItems(managed));
 }
 
 QTEST_MAIN(ScriptTourTest)
