@@ -144,6 +144,11 @@ public:
     void contextMenu();
     Q_INVOKABLE void showBarMenu();
 
+    // Temporary use (movement/OpenItem.cpp): a hidden item is brought next to the visible ones and
+    // pressed; it goes back when the bar hides. The bar's picture click gives the id.
+    platform::Task<> open(StatusEntry entry);
+    Q_INVOKABLE void open(const QString& id);
+
     // Observable state.
     const Preferences& preferences() const { return m_preferences; }
     void setPreferences(const Preferences& preferences);
@@ -273,6 +278,10 @@ private:
     // Temporary use (movement/TemporaryUse.cpp). The way back leaves the dividers stretched; its callers
     // reapply the lengths.
     platform::Task<> restoreTemporaryEntry();
+    platform::Task<> finishTemporaryUse();
+    bool canPlaceTemporaryItem(const platform::ServerRect& slot) const;
+    // busy cleared, the activity stamped, auto-hide re-armed: the end of every item operation here.
+    void endItemOperation();
     void finishRestore(const RestoreBookmark& bookmark);
     void forgetTemporaryEntry();
 

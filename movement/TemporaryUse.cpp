@@ -94,6 +94,25 @@ platform::Task<> AppModel::restoreTemporaryEntry() {
         setMessage(notRestoredMessage(bookmark.item.name));
 }
 
+platform::Task<> AppModel::finishTemporaryUse() {
+    // 1. Not now: the watch tries again later.
+    if (m_busy || hasOpenMenu()) {
+        scheduleHide();
+        co_return;
+    }
+    const QPointer<AppModel> self(this);
+
+    // 2. The bar stays as it was; only the item goes back.
+    setBusy(true);
+    co_await restoreTemporaryEntry();
+    if (!self)
+        co_return;
+    applyLengths();
+    if (m_expanded)
+        showPanel();
+    setBusy(false);
+}
+
 void AppModel::finishRestore(const RestoreBookmark& bookmark) {
     m_groupCache.insert(bookmark.item.id, bookmark.group);
     forgetTemporaryEntry();
