@@ -103,7 +103,8 @@ platform::Task<> AppModel::open(StatusEntry requested) {
         }
     }
     const auto windows = Accessibility::windows(*services.windowServer);
-    const StatusWindow* itemWindow = found && found->windowID ? windowWithId(windows, *found->windowID) : nullptr;
+    const StatusWindow* itemWindow =
+        found && found->windowID ? windowWithId(windows, *found->windowID) : nullptr;
     const auto chevron = windowFrame(m_trigger, windows);
     const auto divider = windowFrame(m_divider, windows);
 
@@ -135,7 +136,8 @@ platform::Task<> AppModel::open(StatusEntry requested) {
     // 9.
     bool leftUsable = first.onscreen && canPlaceTemporaryItem(slot);
     for (const auto& menu : menus) {
-        const platform::ServerRect widened{menu.x - menuMargin, menu.y, menu.width + 2 * menuMargin, menu.height};
+        const platform::ServerRect widened{menu.x - menuMargin, menu.y, menu.width + 2 * menuMargin,
+                                           menu.height};
         leftUsable = leftUsable && !widened.intersects(slot);
     }
 
@@ -156,8 +158,9 @@ platform::Task<> AppModel::open(StatusEntry requested) {
     setExpanded(true);
     applyLengths();
 
-    // 12. Where it goes back to later.
-    const auto following = followingWindow(m_entries, formerGroup, itemFrame.minX());
+    // 12. Where it goes back to later. The entries' frames may predate the dividers' current lengths:
+    // measured against the window list, the item's own stale entry could follow it.
+    const auto following = followingWindow(m_entries, formerGroup, entry.frame.minX());
 
     // 13.-14. Settling: the first visible item may still be sliding when the drop is aimed.
     const platform::ServerPoint drop = leftUsable
