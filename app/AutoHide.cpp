@@ -45,8 +45,13 @@ platform::Task<> AppModel::watchIdle(QPointer<AppModel> model, platform::Cancell
         if (double(idle) / 1000.0 >= model->m_preferences.hideDelay && !model->m_busy) {
             // A collapse already under way is not the watch's to cancel.
             platform::spawn(scheduler, [model]() -> platform::Task<> {
-                if (model && model->m_preferences.autoHide)
+                if (!model)
+                    co_return;
+                // Without auto-hide only a temporarily shown item goes back; the bar stays.
+                if (model->m_preferences.autoHide)
                     co_await model->collapse();
+                else
+                    co_await model->finishTemporaryUse();
             });
             co_return;
         }

@@ -50,6 +50,8 @@ private slots:
     void cleanup();
 
     void comesOutNextToTheVisibleItemsAndGoesBack();
+    void theBarHidingPutsItBack_data();
+    void theBarHidingPutsItBack();
     void whatTheUserIsTold_data();
     void whatTheUserIsTold();
     void notBesideTheCameraHousing_data();
@@ -196,6 +198,51 @@ void OpenTest::comesOutNextToTheVisibleItemsAndGoesBack() {
     QVERIFY(item(1).frame.maxX() <= item(2).frame.minX());
     QVERIFY(item(2).frame.maxX() <= item(3).frame.minX());
     QVERIFY(item(3).frame.maxX() <= item(4).frame.minX());
+}
+
+void OpenTest::theBarHidingPutsItBack_data() {
+    QTest::addColumn<bool>("autoHide");
+    QTest::newRow("auto-hide on: the bar collapses") << true;
+    QTest::newRow("auto-hide off: only the item goes back") << false;
+}
+
+void OpenTest::theBarHidingPutsItBack() {
+    QFETCH(bool, autoHide);
+
+    // Given the bar expanded and a hidden item brought out from it, its menu open
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    auto preferences = model->preferences();
+    preferences.autoHide = autoHide;
+    model->setPreferences(preferences);
+    QVERIFY(runToEnd([model] { return model->toggle(); }));
+    QVERIFY(model->expanded());
+    QVERIFY(open(1));
+    QVERIFY(item(1).onscreen);
+    QVERIFY(!model->panel()->isVisible());
+
+    // when the user leaves the menu open for a long time
+    m_desk->advance(30s);
+
+    // then the item stays out
+    QVERIFY(item(1).onscreen);
+    QCOMPARE(openMenusOfTools(), 1);
+
+    // when the user closes the menu and stays idle past the delay
+    m_desk->world().userMouseDown({700, 500});
+    m_desk->world().userMouseUp({700, 500});
+    QCOMPARE(openMenusOfTools(), 0);
+    m_desk->advance(std::chrono::milliseconds(qint64(preferences.hideDelay * 1000)) + 2s);
+
+    // then the item is back in front of the item that followed it, off screen
+    QVERIFY(!model->restoredEntry());
+    QVERIFY(!item(1).onscreen);
+    QVERIFY(item(1).frame.maxX() <= item(2).frame.minX());
+    QVERIFY(item(1).frame.minX() >= m_desk->moxenItem(permanentName)->frame.maxX());
+    // and the bar collapsed, or, without auto-hide, shows again
+    QCOMPARE(model->expanded(), !autoHide);
+    QCOMPARE(model->panel()->isVisible(), !autoHide);
+    QVERIFY(!model->busy());
 }
 
 void OpenTest::whatTheUserIsTold_data() {
