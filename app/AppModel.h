@@ -149,6 +149,10 @@ public:
     platform::Task<> open(StatusEntry entry);
     Q_INVOKABLE void open(const QString& id);
 
+    // Panel order (movement/PanelOrder.cpp): the expansion bar's drop puts source in front of before and
+    // saves the order; ids that are not both in the bar change nothing.
+    Q_INVOKABLE void reorderPanel(const QString& source, const QString& before);
+
     // Observable state.
     const Preferences& preferences() const { return m_preferences; }
     void setPreferences(const Preferences& preferences);
