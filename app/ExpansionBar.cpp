@@ -7,6 +7,7 @@ namespace moxen {
 namespace {
 
 const QString panelTitle = QStringLiteral("Moxen 展开栏");
+const QUrl barViewSource(QStringLiteral("qrc:/qt/qml/Moxen/Ui/BarView.qml"));
 
 // The screen a window is on: the one it overlaps most, as the window server decides it.
 std::optional<platform::Screen> screenOf(const platform::AppKitRect& window,
@@ -65,6 +66,8 @@ void AppModel::showPanel() {
         m_panel = m_platform.windows->makeWindow(configuration);
         if (!m_panel)
             return;
+        // 10.
+        m_panel->setContent(platform::HostedView{barViewSource, this});
     }
 
     // 9.

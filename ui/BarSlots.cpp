@@ -167,4 +167,26 @@ void BarSlots::drop(const QString& text, const QString& before) {
     });
 }
 
+void BarSlots::open(const QString& id) {
+    if (m_model)
+        m_model->open(id);
+}
+
+void BarSlots::showMenu() {
+    if (!m_model)
+        return;
+    // The menu is modal; it opens once the click that asked for it has been handled.
+    QPointer<AppModel> model = m_model;
+    platform::spawn(*m_model->platform().scheduler, [model]() -> platform::Task<> {
+        if (model)
+            model->showBarMenu();
+        co_return;
+    });
+}
+
+void BarSlots::touch(bool inside) {
+    if (m_model)
+        m_model->touchPanel(inside);
+}
+
 } // namespace moxen::ui

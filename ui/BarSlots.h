@@ -101,6 +101,11 @@ public:
     // Text dropped on the picture of before: an item's id moves that item in front of it, once the
     // drop has been handled.
     Q_INVOKABLE void drop(const QString& text, const QString& before);
+    // A click on a picture brings its item out; one on the menu button opens the bar's menu.
+    Q_INVOKABLE void open(const QString& id);
+    Q_INVOKABLE void showMenu();
+    // The pointer entered (true) or left (false) the bar.
+    Q_INVOKABLE void touch(bool inside);
 
 signals:
     void modelChanged();

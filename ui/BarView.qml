@@ -15,6 +15,10 @@ Item {
         model: bar.model
     }
 
+    HoverHandler {
+        onHoveredChanged: layout.touch(hovered)
+    }
+
     Rectangle {
         id: capsule
         objectName: "capsule"
@@ -105,6 +109,10 @@ Item {
 
                 HoverHandler {
                     id: menuHover
+                }
+
+                TapHandler {
+                    onTapped: layout.showMenu()
                 }
 
                 BarToolTip {

@@ -116,10 +116,23 @@ Column {
                 }
             }
 
-            Words {
-                text: page.bridge.hiddenCount + " 个图标已收起"
-                size: 11
-                color: SettingsStyle.secondary
+            Item {
+                width: parent.width
+                implicitHeight: tryButton.implicitHeight
+
+                Words {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: page.bridge.hiddenCount + " 个图标已收起"
+                    size: 11
+                    color: SettingsStyle.secondary
+                }
+                PushButton {
+                    id: tryButton
+                    anchors.right: parent.right
+                    text: "试试展开"
+                    enabled: page.bridge.canManage && !page.bridge.busy
+                    onClicked: page.bridge.tryExpanding()
+                }
             }
         }
     }

@@ -96,6 +96,10 @@ Item {
         }
     }
 
+    TapHandler {
+        onTapped: button.barSlots.open(button.itemId)
+    }
+
     HoverHandler {
         id: hover
     }

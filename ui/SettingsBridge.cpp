@@ -26,6 +26,16 @@ platform::Task<> startEditing(QPointer<AppModel> model) {
         co_await model->beginEditing();
 }
 
+platform::Task<> finishEditing(QPointer<AppModel> model) {
+    if (model)
+        co_await model->collapse();
+}
+
+platform::Task<> expand(QPointer<AppModel> model) {
+    if (model)
+        co_await model->toggle();
+}
+
 platform::Task<> moveToGroup(QPointer<AppModel> model, StatusEntry entry, ItemGroup group) {
     if (model)
         co_await model->setGroup(std::move(entry), group);
@@ -267,7 +277,17 @@ void SettingsBridge::adjustLayout() {
     if (!m_model)
         return;
     const QPointer<AppModel> model(m_model);
-    platform::spawn(*m_model->platform().scheduler, [model] { return startEditing(model); });
+    if (m_model->editing())
+        platform::spawn(*m_model->platform().scheduler, [model] { return finishEditing(model); });
+    else
+        platform::spawn(*m_model->platform().scheduler, [model] { return startEditing(model); });
+}
+
+void SettingsBridge::tryExpanding() {
+    if (!m_model)
+        return;
+    const QPointer<AppModel> model(m_model);
+    platform::spawn(*m_model->platform().scheduler, [model] { return expand(model); });
 }
 
 void SettingsBridge::setGroup(const QString& entryId, int group) {

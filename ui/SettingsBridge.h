@@ -105,7 +105,9 @@ public:
 
     // The page header's buttons.
     Q_INVOKABLE void refresh();
+    // Starts layout editing, or ends it (the bar collapses) while it is on.
     Q_INVOKABLE void adjustLayout();
+    Q_INVOKABLE void tryExpanding();
     // A row's group picker: the item by id moves to the group at that place of the group order.
     Q_INVOKABLE void setGroup(const QString& entryId, int group);
     // The permission card and the accessibility row: the system's own request, then its settings page.

@@ -101,8 +101,7 @@ Item {
                     }
                 }
                 PushButton {
-                    text: "调整布局"
-                    visible: !bridge.editing
+                    text: bridge.editing ? "完成调整" : "调整布局"
                     enabled: bridge.canManage && !bridge.busy
                     onClicked: bridge.adjustLayout()
                 }

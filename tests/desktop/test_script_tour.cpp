@@ -103,6 +103,7 @@ private slots:
     void unreadableScriptOrWorldRunsNoStep_data();
     void unreadableScriptOrWorldRunsNoStep();
     void contextMenuPausesAndResumes();
+    void aPictureInTheBarOpensItsItem();
 };
 
 void ScriptTourTest::tourHidesItemsOnceThePermissionIsGranted() {
@@ -435,3 +436,41 @@ void ScriptTourTest::contextMenuPausesAndResumes() {
 
 QTEST_MAIN(ScriptTourTest)
 #include "test_script_tour.moc"
+
+void ScriptTourTest::aPictureInTheBarOpensItsItem() {
+    // Given Moxen managing the default world with both permissions, when the user clicks the chevron,
+    // waits for the pictures and clicks Otterpad's picture in the bar
+    const Outcome outcome = run(R"({"steps": [
+        {"do": "launch"}, {"do": "advance", "seconds": 4}, {"do": "click", "item": "Moxen.Toggle"},
+        {"do": "advance", "seconds": 6}, {"do": "snapshot", "name": "expanded"},
+        {"do": "clickUI", "name": "打开 Otterpad 剪贴板", "window": "Moxen 展开栏"},
+        {"do": "advance", "seconds": 2}, {"do": "snapshot", "name": "opened"}]})");
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    const auto expanded = *snapshotNamed(outcome, QStringLiteral("expanded"));
+    const auto opened = *snapshotNamed(outcome, QStringLiteral("opened"));
+    const QString id = QStringLiteral("org.example.otterpad:org.example.otterpad.clips");
+
+    // then the bar showed one button per hidden item, every item photographed,
+    const QJsonObject model = expanded.value(QStringLiteral("model")).toObject();
+    QVERIFY(model.value(QStringLiteral("expanded")).toBool());
+    QVERIFY(!model.value(QStringLiteral("busy")).toBool());
+    QVERIFY(model.value(QStringLiteral("storedImages")).toArray().contains(QJsonValue(id)));
+    QStringList buttons;
+    for (const QJsonValue& window : expanded.value(QStringLiteral("ui")).toArray()) {
+        if (window.toObject().value(QStringLiteral("window")).toString() != QStringLiteral("Moxen 展开栏"))
+            continue;
+        for (const QJsonValue& element : window.toObject().value(QStringLiteral("elements")).toArray())
+            buttons.append(element.toObject().value(QStringLiteral("name")).toString());
+    }
+    QVERIFY(buttons.contains(QStringLiteral("打开 Otterpad 剪贴板")));
+    QCOMPARE(buttons.size(), model.value(QStringLiteral("hiddenEntries")).toArray().size() + 1);
+
+    // and the click brought Otterpad's item on screen, out of its group for a while
+    const auto item = barItem(opened, id);
+    QVERIFY(item);
+    QVERIFY(item->value(QStringLiteral("onscreen")).toBool());
+    const QJsonObject restored =
+        opened.value(QStringLiteral("model")).toObject().value(QStringLiteral("restoredEntry")).toObject();
+    QCOMPARE(restored.value(QStringLiteral("id")).toString(), id);
+    QCOMPARE(restored.value(QStringLiteral("group")).toString(), QStringLiteral("hidden"));
+}

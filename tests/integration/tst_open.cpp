@@ -404,7 +404,9 @@ void OpenTest::refusalsChangeNothing() {
     QVERIFY(m_desk->world().eventLog().isEmpty());
     QVERIFY(!model->message());
     QVERIFY(!model->restoredEntry());
-    QVERIFY(!item(1).onscreen);
+    // Pausing itself shows every item (the dividers go to 0); otherwise the item stays hidden.
+    if (refusal != QLatin1String("paused"))
+        QVERIFY(!item(1).onscreen);
 }
 
 void OpenTest::theWayBackRetriesOnce() {
