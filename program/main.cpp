@@ -4,6 +4,7 @@
 #include "core/Version.h"
 #include "platform/RealScheduler.h"
 #include "program/host/SessionHost.h"
+#include "program/report/DesktopReport.h"
 #include "sim/World.h"
 #include "sim/WorldFile.h"
 #include "sim/desktop/DesktopModel.h"
@@ -26,7 +27,8 @@ namespace {
 const QString tourPath = QStringLiteral(":/moxen/script/tour.json");
 
 const char* helpText = R"(用法：
-  moxen [--world 文件] [--settings]            打开交互式模拟 Mac 桌面（实时）
+  moxen [--world 文件] [--settings] [--snapshot-file 文件]
+                                              打开交互式模拟 Mac 桌面（实时）
   moxen --script 文件 [--screenshot 文件夹]     无界面运行脚本（虚拟时钟）
   moxen --tour [--screenshot 文件夹]            无界面运行内置导览脚本
 
@@ -35,6 +37,8 @@ Moxen 是 macOS 菜单栏管理器；这里它运行在我们自己的模拟 Mac
 选项：
   --world 文件         交互模式使用的世界文件（默认：内置的默认世界）
   --settings           启动时打开 Moxen 的设置窗口
+  --snapshot-file 文件 交互模式：画面每次变化后把快照写入文件（与脚本的快照相同，另有
+                       desktop：坐标到屏幕像素的换算），供用真实输入驱动桌面的工具读取
   --script 文件        运行脚本，每个快照在标准输出打印一行 JSON
   --tour               运行内置导览：启动 Moxen、授予辅助功能权限、隐藏项目
   --screenshot 文件夹  与 --script 或 --tour 同用：每个快照另存一张桌面 PNG
@@ -102,7 +106,8 @@ int runHeadless(const QString& scriptPath, const QString& screenshotFolder) {
     return 1;
 }
 
-int runInteractive(QGuiApplication& application, const QString& worldPath, bool settings) {
+int runInteractive(QGuiApplication& application, const QString& worldPath, bool settings,
+                   const QString& snapshotPath) {
     QString error;
     const auto description = sim::loadWorldDescription(
         worldPath.isEmpty() ? QJsonValue() : QJsonValue(worldPath), QString(), &error);
@@ -140,6 +145,15 @@ int runInteractive(QGuiApplication& application, const QString& worldPath, bool 
         return 1;
     }
     desktop.rebuild();
+
+    std::unique_ptr<DesktopReport> report;
+    if (!snapshotPath.isEmpty()) {
+        report = std::make_unique<DesktopReport>(snapshotPath, world, host, desktop, window);
+        if (QString why; !report->write(&why)) {
+            printLine(stderr, QStringLiteral("moxen：无法写入快照文件 %1：%2").arg(snapshotPath, why));
+            return 2;
+        }
+    }
     return application.exec();
 }
 
@@ -170,7 +184,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption script(QStringLiteral("script"), QString(), QStringLiteral("file"));
     const QCommandLineOption tour(QStringLiteral("tour"), QString());
     const QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("folder"));
-    parser.addOptions({help, version, world, settings, script, tour, screenshot});
+    const QCommandLineOption snapshotFile(QStringLiteral("snapshot-file"), QString(), QStringLiteral("file"));
+    parser.addOptions({help, version, world, settings, script, tour, screenshot, snapshotFile});
     if (!parser.parse(application.arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
         printLine(stderr, QStringLiteral("moxen：%1\n用 moxen --help 查看用法。")
@@ -197,9 +212,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parser.isSet(script) || parser.isSet(tour)) {
-        if (parser.isSet(world) || parser.isSet(settings)) {
-            printLine(stderr, QStringLiteral("moxen：脚本自己指定世界和 Moxen 的参数；--world 与 --settings "
-                                             "只用于交互模式"));
+        if (parser.isSet(world) || parser.isSet(settings) || parser.isSet(snapshotFile)) {
+            printLine(stderr, QStringLiteral("moxen：脚本自己指定世界和 Moxen 的参数，自己打印快照；--world、"
+                                             "--settings 与 --snapshot-file 只用于交互模式"));
             return 2;
         }
         return runHeadless(parser.isSet(tour) ? tourPath : parser.value(script), parser.value(screenshot));
@@ -214,5 +229,6 @@ int main(int argc, char** argv) {
                                  "交互式桌面。\n可以无界面运行内置导览：moxen --tour --screenshot 文件夹"));
         return 2;
     }
-    return runInteractive(application, parser.value(world), parser.isSet(settings));
+    return runInteractive(application, parser.value(world), parser.isSet(settings),
+                          parser.value(snapshotFile));
 }

@@ -12,6 +12,7 @@ PACKAGES=(
   qml6-module-qttest
   fonts-noto-cjk
   clang libclang-rt-14-dev clang-format
+  xvfb xdotool x11-apps jq
 )
 
 missing=()

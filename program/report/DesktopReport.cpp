@@ -1,0 +1,64 @@
+#include "program/report/DesktopReport.h"
+
+#include "sim/desktop/DesktopModel.h"
+#include "sim/desktop/DesktopWindow.h"
+#include "sim/script/Snapshot.h"
+
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSaveFile>
+
+namespace moxen {
+
+namespace {
+
+// The frames of one change come close together; one snapshot after the last of them is enough.
+constexpr int settleMs = 50;
+
+} // namespace
+
+DesktopReport::DesktopReport(QString path, sim::World& world, const sim::MoxenHost& host,
+                             sim::DesktopModel& desktop, sim::DesktopWindow& window)
+    : m_path(std::move(path))
+    , m_world(world)
+    , m_host(host)
+    , m_desktop(desktop)
+    , m_window(window) {
+    m_pending.setSingleShot(true);
+    m_pending.setInterval(settleMs);
+    connect(&m_pending, &QTimer::timeout, this, [this] { write(); });
+    // Emitted by the render thread; queued to this object's thread.
+    connect(&m_window.view(), &QQuickWindow::frameSwapped, this, [this] { m_pending.start(); });
+}
+
+bool DesktopReport::write(QString* error) {
+    QJsonObject snapshot =
+        sim::makeSnapshot(QStringLiteral("desktop"), m_world, m_host, m_desktop.contents());
+    snapshot.remove(QStringLiteral("time"));
+    if (const QQuickItem* surface = m_window.find(QStringLiteral("surface"))) {
+        const double ratio = m_window.view().devicePixelRatio();
+        const QPointF topLeft = surface->mapToGlobal(QPointF(0, 0)) * ratio;
+        const double scale = (surface->mapToGlobal(QPointF(100, 0)) * ratio - topLeft).x() / 100;
+        snapshot.insert(QStringLiteral("desktop"),
+                        QJsonObject{
+                            {QStringLiteral("x"), topLeft.x() - m_desktop.desktopX() * scale},
+                            {QStringLiteral("y"), topLeft.y() - m_desktop.desktopY() * scale},
+                            {QStringLiteral("scale"), scale},
+                        });
+    }
+    const QByteArray bytes = QJsonDocument(snapshot).toJson(QJsonDocument::Compact) + '\n';
+    if (bytes == m_written)
+        return true;
+    // Replaced whole, so that a reader never sees half a snapshot.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    m_written = bytes;
+    return true;
+}
+
+} // namespace moxen
