@@ -1,5 +1,6 @@
 // Protects the settings window as a user meets it on the simulated Mac: every page fits at the smallest
 // window size, the search and the group filter narrow the item list, a row's picker moves the real item,
+// the layout page's buttons expand the bar and begin and end editing only when Moxen may move items,
 // the general page writes each change at once, a new setup hint brings back the unfiltered layout page,
 // and leaving the shortcut page ends a recording.
 #include "app/AppDelegate.h"
@@ -55,6 +56,36 @@ QStringList listedRows(const QJsonObject& snapshot) {
     return rows;
 }
 
+// The element with that name in any of Moxen's visible windows.
+QJsonObject elementInAnyWindow(const QJsonObject& snapshot, const QString& name) {
+    for (const QJsonValue& window : snapshot.value(QStringLiteral("ui")).toArray())
+        for (const QJsonValue& element : window.toObject().value(QStringLiteral("elements")).toArray())
+            if (element.toObject().value(QStringLiteral("name")).toString() == name)
+                return element.toObject();
+    return {};
+}
+
+bool modelFlag(const QJsonObject& snapshot, const char* name) {
+    return snapshot.value(QStringLiteral("model")).toObject().value(QLatin1String(name)).toBool();
+}
+
+QList<QJsonObject> hiddenEntries(const QJsonObject& snapshot) {
+    QList<QJsonObject> entries;
+    for (const QJsonValue& entry :
+         snapshot.value(QStringLiteral("model")).toObject().value(QStringLiteral("hiddenEntries")).toArray())
+        entries.append(entry.toObject());
+    return entries;
+}
+
+// The ids of the menu bar's items that stand on the screen.
+QSet<QString> onscreenItems(const QJsonObject& snapshot) {
+    QSet<QString> ids;
+    for (const QJsonValue& item : snapshot.value(QStringLiteral("menuBar")).toArray())
+        if (item.toObject().value(QStringLiteral("onscreen")).toBool())
+            ids.insert(item.toObject().value(QStringLiteral("id")).toString());
+    return ids;
+}
+
 QJsonObject entryNamed(const QJsonObject& snapshot, const QString& id) {
     const QJsonObject model = snapshot.value(QStringLiteral("model")).toObject();
     for (const QJsonValue& entry : model.value(QStringLiteral("entries")).toArray())
@@ -96,6 +127,10 @@ private slots:
     void groupFilterNarrowsTheList();
     void emptyListSaysWhyByPermission();
     void rowPickerMovesTheItem();
+    void tryExpandingShowsTheHiddenItemsInTheBar();
+    void adjustLayoutBeginsAndEndsEditing();
+    void layoutButtonsWaitForPermissionAndForAMove_data();
+    void layoutButtonsWaitForPermissionAndForAMove();
     void generalPageWritesEachChangeAtOnce();
     void loginToggleShowsWhatTheSystemReports();
     void pauseLinkStopsManaging();
@@ -343,6 +378,104 @@ void SettingsViewTest::rowPickerMovesTheItem() {
             permanentX = x;
     }
     QVERIFY2(itemX < permanentX, qPrintable(QStringLiteral("%1 vs %2").arg(itemX).arg(permanentX)));
+}
+
+void SettingsViewTest::tryExpandingShowsTheHiddenItemsInTheBar() {
+    // Given: items in the hidden group, collapsed.
+    QVERIFY(launch(true));
+    const QJsonObject before = snapshot();
+    const QList<QJsonObject> hidden = hiddenEntries(before);
+    QVERIFY(!hidden.isEmpty());
+    QVERIFY(!modelFlag(before, "expanded"));
+
+    // When
+    QVERIFY2(step(R"({"do": "clickUI", "name": "试试展开"})"), qPrintable(m_error));
+    QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
+    const QJsonObject after = snapshot();
+
+    // Then: the bar opened under the chevron with a picture for each hidden item.
+    QVERIFY(modelFlag(after, "expanded"));
+    QVERIFY(!modelFlag(after, "editing"));
+    for (const QJsonObject& entry : hidden) {
+        const QString picture = QStringLiteral("打开 ") + entry.value(QStringLiteral("name")).toString();
+        QVERIFY2(!elementInAnyWindow(after, picture).isEmpty(), qPrintable(picture));
+    }
+}
+
+void SettingsViewTest::adjustLayoutBeginsAndEndsEditing() {
+    // Given: the hidden items off the screen.
+    QVERIFY(launch(true));
+    QSet<QString> hidden;
+    for (const QJsonObject& entry : hiddenEntries(snapshot()))
+        hidden.insert(entry.value(QStringLiteral("id")).toString());
+    QVERIFY(!hidden.isEmpty());
+    QVERIFY(!onscreenItems(snapshot()).intersects(hidden));
+
+    // When: the header's button is pressed.
+    QVERIFY2(step(R"({"do": "clickUI", "name": "调整布局"})"), qPrintable(m_error));
+    QVERIFY(step(R"({"do": "advance", "seconds": 2})"));
+    const QJsonObject editing = snapshot();
+
+    // Then: every item stands in the menu bar, and the button offers to finish.
+    QVERIFY(modelFlag(editing, "editing"));
+    QVERIFY(onscreenItems(editing).contains(hidden));
+    QCOMPARE(elementNamed(editing, QStringLiteral("完成调整")).value(QStringLiteral("enabled")).toBool(),
+             true);
+
+    // When: pressed again.
+    QVERIFY2(step(R"({"do": "clickUI", "name": "完成调整"})"), qPrintable(m_error));
+    QVERIFY(step(R"({"do": "advance", "seconds": 2})"));
+    const QJsonObject done = snapshot();
+
+    // Then: collapsed, the hidden items off the screen again.
+    QVERIFY(!modelFlag(done, "editing"));
+    QVERIFY(!modelFlag(done, "expanded"));
+    QVERIFY(!onscreenItems(done).intersects(hidden));
+    QVERIFY(!elementNamed(done, QStringLiteral("调整布局")).isEmpty());
+}
+
+void SettingsViewTest::layoutButtonsWaitForPermissionAndForAMove_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("trusted");
+    // A move shows every item while it runs and stays in editing afterwards, so the header's button
+    // then reads "完成调整".
+    QTest::addColumn<bool>("editingAfter");
+    QTest::newRow("试试展开, without permission") << QStringLiteral("试试展开") << false << false;
+    QTest::newRow("调整布局, without permission") << QStringLiteral("调整布局") << false << false;
+    QTest::newRow("试试展开, while an item moves") << QStringLiteral("试试展开") << true << true;
+    QTest::newRow("完成调整, while an item moves") << QStringLiteral("完成调整") << true << true;
+}
+
+void SettingsViewTest::layoutButtonsWaitForPermissionAndForAMove() {
+    QFETCH(QString, button);
+    QFETCH(bool, trusted);
+    QFETCH(bool, editingAfter);
+
+    // Given: no permission, or an item on its way to another group.
+    QVERIFY(launch(trusted));
+    if (trusted) {
+        QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
+        QVERIFY2(step(R"({"do": "typeText", "text": "moss"})"), qPrintable(m_error));
+        QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(mossPicker).toUtf8()),
+                 qPrintable(m_error));
+        QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_error));
+    }
+    const QJsonObject before = snapshot();
+    QCOMPARE(modelFlag(before, "busy"), trusted);
+    QVERIFY(!elementNamed(before, button).isEmpty());
+    QCOMPARE(elementNamed(before, button).value(QStringLiteral("enabled")).toBool(), false);
+
+    // When: the user clicks it all the same, and waits.
+    QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(button).toUtf8()),
+             qPrintable(m_error));
+    QVERIFY(step(R"({"do": "advance", "seconds": 5})"));
+    const QJsonObject after = snapshot();
+
+    // Then: the bar neither expanded nor collapsed and editing neither began nor ended; once the move is
+    // over the button works again.
+    QCOMPARE(modelFlag(after, "editing"), editingAfter);
+    QCOMPARE(modelFlag(after, "expanded"), editingAfter);
+    QCOMPARE(elementNamed(after, button).value(QStringLiteral("enabled")).toBool(), trusted);
 }
 
 void SettingsViewTest::generalPageWritesEachChangeAtOnce() {
