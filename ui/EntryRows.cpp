@@ -82,18 +82,29 @@ void EntryRows::mark(const EntryFilter& filter, bool announce) {
     }
     bool changed = shown != m_shownCount;
     m_shownCount = shown;
+    // One notice per run of neighbouring rows that changed: a keystroke can show or hide hundreds of
+    // rows, and each notice costs the view a pass of its own.
+    qsizetype runStart = -1;
+    const auto announceRun = [&](qsizetype end) {
+        if (announce && runStart >= 0)
+            emit dataChanged(index(int(runStart)), index(int(end - 1)), {ShownRole, DividerBelowRole});
+        runStart = -1;
+    };
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         Row& row = m_rows[i];
         const bool isShown = accepted[size_t(i)];
         const bool divider = isShown && i < lastShown;
-        if (row.shown == isShown && row.dividerBelow == divider)
+        if (row.shown == isShown && row.dividerBelow == divider) {
+            announceRun(i);
             continue;
+        }
         changed = changed || row.shown != isShown;
         row.shown = isShown;
         row.dividerBelow = divider;
-        if (announce)
-            emit dataChanged(index(int(i)), index(int(i)), {ShownRole, DividerBelowRole});
+        if (runStart < 0)
+            runStart = i;
     }
+    announceRun(m_rows.size());
     if (changed && announce)
         emit shownChanged();
 }
