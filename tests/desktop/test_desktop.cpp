@@ -1,11 +1,13 @@
 // Protects the desktop view as a user drives it with the real mouse and keyboard: a ⌘-drag moves an item
 // in the world, a click opens an application's menu, keys reach the world as a Mac keyboard's, and the
-// side strip's and System Settings' switches change what Moxen sees.
+// side strip's and System Settings' switches change what Moxen sees; the report of what it shows says
+// where a click must land.
 #include "app/AppDelegate.h"
 #include "app/AppModel.h"
 #include "platform/VirtualScheduler.h"
 #include "platform/Windows.h"
 #include "program/host/SessionHost.h"
+#include "program/report/DesktopReport.h"
 #include "program/session/Session.h"
 #include "sim/World.h"
 #include "sim/WorldFile.h"
@@ -14,8 +16,13 @@
 #include "sim/desktop/WindowContentHost.h"
 #include "sim/script/ItemNames.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -42,6 +49,7 @@ private slots:
     void grantingInSystemSettingsReachesMoxen();
     void realInputReachesTheContentOfMoxensWindowOnce();
     void forcedQuitFromTheSideStripLeavesNoItemOfMoxens();
+    void reportSaysWhereAnItemIsOnTheScreen();
 
 private:
     // The window point over a point of the world (window-server space).
@@ -281,6 +289,43 @@ void DesktopTest::forcedQuitFromTheSideStripLeavesNoItemOfMoxens() {
     QVERIFY(!named(QStringLiteral("Moxen.Toggle")));
     QVERIFY(!named(QStringLiteral("Moxen.Hidden")));
     QVERIFY(!kill->isVisible());
+}
+
+void DesktopTest::reportSaysWhereAnItemIsOnTheScreen() {
+    // Given: the report of the scaled-down desktop, as a tool driving it reads it.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("snapshot.json"));
+    DesktopReport report(path, *m_world, *m_host, *m_desktop, *m_window);
+    QString error;
+    QVERIFY2(report.write(&error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject snapshot = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject desktop = snapshot.value(QStringLiteral("desktop")).toObject();
+    QJsonObject frame;
+    for (const QJsonValue& item : snapshot.value(QStringLiteral("menuBar")).toArray())
+        if (item.toObject().value(QStringLiteral("id")).toString() == notes)
+            frame = item.toObject().value(QStringLiteral("frame")).toObject();
+    QVERIFY(!frame.isEmpty());
+    QVERIFY(desktop.value(QStringLiteral("scale")).toDouble() < 1);
+
+    // When: a click at the screen pixel the report gives for the item's centre.
+    const double scale = desktop.value(QStringLiteral("scale")).toDouble();
+    const QPoint screen(qFloor(desktop.value(QStringLiteral("x")).toDouble() +
+                               (frame.value(QStringLiteral("x")).toDouble() +
+                                frame.value(QStringLiteral("width")).toDouble() / 2) *
+                                   scale),
+                        qFloor(desktop.value(QStringLiteral("y")).toDouble() +
+                               (frame.value(QStringLiteral("y")).toDouble() +
+                                frame.value(QStringLiteral("height")).toDouble() / 2) *
+                                   scale));
+    click(m_window->view().mapFromGlobal(screen));
+
+    // Then: the item's menu opened.
+    const auto menus = m_world->openMenus();
+    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus.first().item, named(notes)->item.id);
 }
 
 QTEST_MAIN(DesktopTest)
