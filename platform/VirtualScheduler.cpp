@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@ VirtualScheduler::VirtualScheduler(QDateTime epoch)
     : m_epoch(std::move(epoch)) {}
 
 VirtualScheduler::~VirtualScheduler() {
+    drainFlights();
     startJobsAndWait();
 }
 
@@ -66,6 +68,8 @@ void VirtualScheduler::runDetached(std::function<void()> job, std::function<void
 }
 
 void VirtualScheduler::holdCurrentJob(Duration d) {
+    if (holdFlight(d))
+        return;
     // Outside a job (a blocking call on the main thread) there is no job to charge; the virtual clock
     // cannot move under a running event.
     if (t_jobCost)
@@ -79,7 +83,11 @@ void VirtualScheduler::startJobsAndWait() {
         std::deque<Job> jobs;
         Duration start;
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
+            if (m_interleaved) {
+                startFlights(lock);
+                return;
+            }
             if (m_waitingJobs.empty())
                 return;
             jobs.swap(m_waitingJobs);
@@ -153,6 +161,93 @@ std::optional<Duration> VirtualScheduler::nextDue() const {
     if (m_queue.empty())
         return std::nullopt;
     return m_queue.begin()->first.at;
+}
+
+// A background job in interleaved mode: a thread of its own that runs only while the main thread waits
+// for it, from its start to its first hold, from each resumption to the next hold, and to its end.
+struct VirtualScheduler::Flight {
+    Job job;
+    Duration cost{0};
+    enum class State { running, held, done } state = State::running;
+    std::thread thread;
+};
+
+thread_local VirtualScheduler::Flight* VirtualScheduler::s_flight = nullptr;
+
+void VirtualScheduler::setInterleavedJobs(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_interleaved = on;
+}
+
+void VirtualScheduler::startFlights(std::unique_lock<std::mutex>& lock) {
+    while (!m_waitingJobs.empty()) {
+        auto owned = std::make_unique<Flight>();
+        Flight* flight = owned.get();
+        flight->job = std::move(m_waitingJobs.front());
+        m_waitingJobs.pop_front();
+        flight->job.start = m_now;
+        m_flights.push_back(std::move(owned));
+        flight->thread = std::thread([this, flight] {
+            s_flight = flight;
+            flight->job.work();
+            s_flight = nullptr;
+            std::lock_guard done(m_mutex);
+            flight->state = Flight::State::done;
+            m_flightChanged.notify_all();
+        });
+        driveFlight(flight, lock);
+    }
+}
+
+void VirtualScheduler::driveFlight(Flight* flight, std::unique_lock<std::mutex>& lock) {
+    m_flightChanged.wait(lock, [flight] { return flight->state != Flight::State::running; });
+    const Duration at = flight->job.start + flight->cost;
+    if (flight->state == Flight::State::held) {
+        // The world's events up to the job's time run first; then the job goes on.
+        insert(at, m_nextSeq++, [this, flight] {
+            std::unique_lock resume(m_mutex);
+            flight->state = Flight::State::running;
+            m_flightChanged.notify_all();
+            driveFlight(flight, resume);
+        });
+        return;
+    }
+    insert(at, flight->job.seq, std::move(flight->job.completion));
+    const auto it = std::find_if(m_flights.begin(), m_flights.end(),
+                                 [flight](const auto& owned) { return owned.get() == flight; });
+    std::unique_ptr<Flight> finished = std::move(*it);
+    m_flights.erase(it);
+    lock.unlock();
+    finished->thread.join();
+    // The work's captures are released on the main thread, as everything the model owns.
+    finished.reset();
+    lock.lock();
+}
+
+bool VirtualScheduler::holdFlight(Duration d) {
+    Flight* flight = s_flight;
+    if (!flight)
+        return false;
+    std::unique_lock lock(m_mutex);
+    flight->cost += d;
+    if (m_draining)
+        return true;
+    flight->state = Flight::State::held;
+    m_flightChanged.notify_all();
+    m_flightChanged.wait(lock, [flight] { return flight->state == Flight::State::running; });
+    return true;
+}
+
+void VirtualScheduler::drainFlights() {
+    std::unique_lock lock(m_mutex);
+    m_draining = true;
+    // Held jobs run to their end at once; their completions never run.
+    while (!m_flights.empty()) {
+        Flight* flight = m_flights.front().get();
+        flight->state = Flight::State::running;
+        m_flightChanged.notify_all();
+        driveFlight(flight, lock);
+    }
 }
 
 } // namespace moxen::platform

@@ -3,10 +3,14 @@
 #include "platform/Scheduler.h"
 
 #include <QTimeZone>
+#include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace moxen::platform {
 
@@ -39,6 +43,11 @@ public:
     // The time of the next pending event, if any.
     std::optional<Duration> nextDue() const;
 
+    // Interleaved jobs: holdCurrentJob() suspends the job until its virtual time comes, and the main
+    // thread's events due meanwhile run first, as when a job's slow reads race the world on a Mac. Still
+    // only one thread runs at a time, so runs stay deterministic. Off by default.
+    void setInterleavedJobs(bool on);
+
 private:
     struct Key {
         Duration at;
@@ -49,9 +58,18 @@ private:
         std::function<void()> work;
         std::function<void()> completion;
         quint64 seq;
+        Duration start{0};
     };
 
+    struct Flight;
+
     CallId insert(Duration at, quint64 seq, std::function<void()> fn);
+    void startFlights(std::unique_lock<std::mutex>& lock);
+    // Lets the flight run until it holds or ends; then queues its resumption or its completion.
+    void driveFlight(Flight* flight, std::unique_lock<std::mutex>& lock);
+    // The hold of an interleaved job; false on any other thread.
+    bool holdFlight(Duration d);
+    void drainFlights();
     void startJobsAndWait();
     // Pops and runs the first event due at or before limit. False when there is none.
     bool runOne(Duration limit);
@@ -63,6 +81,12 @@ private:
     std::map<Key, std::pair<CallId, std::function<void()>>> m_queue;
     std::map<CallId, Key> m_keys;
     std::deque<Job> m_waitingJobs;
+
+    bool m_interleaved = false;
+    bool m_draining = false;
+    std::vector<std::unique_ptr<Flight>> m_flights;
+    std::condition_variable m_flightChanged;
+    static thread_local Flight* s_flight;
 };
 
 } // namespace moxen::platform

@@ -165,6 +165,11 @@ public:
     // Time from a screen-capture request to its answer.
     void setCaptureLatency(platform::Duration latency);
     platform::Duration captureLatency() const;
+    // What each window-list and accessibility read of a background job costs. Above zero the reads are
+    // served at their own virtual times, and whatever the world does meanwhile happens first: a scan
+    // sees the menu bar change under it, as on a Mac. Zero (the default): a job reads one instant.
+    void setReadLatency(platform::Duration latency);
+    platform::Duration readLatency() const;
     // Every screen-capture request of any process, in the order they were made.
     QList<CaptureRequest> captureLog() const;
     void clearCaptureLog();
@@ -198,6 +203,8 @@ signals:
     void eventRecorded(const moxen::sim::DeliveredEvent& event);
 
 private:
+    // Charges the read latency to the background job making a read (nothing outside jobs).
+    void chargeRead() const;
     friend class MoxenProcess;
     friend class SimAccessibility;
     friend class SimWindowServer;

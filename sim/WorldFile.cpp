@@ -547,10 +547,10 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
         r.object(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(), QString(),
                  {QStringLiteral("description"), QStringLiteral("screens"), QStringLiteral("menuBarHeight"),
                   QStringLiteral("moveAnimationMs"), QStringLiteral("slowAnimationMs"),
-                  QStringLiteral("captureLatencyMs"), QStringLiteral("permissions"),
-                  QStringLiteral("loginItem"), QStringLiteral("homeFolder"), QStringLiteral("faults"),
-                  QStringLiteral("applications"), QStringLiteral("frontmost"), QStringLiteral("menuBarOrder"),
-                  QStringLiteral("hotKeys"), QStringLiteral("moxen")});
+                  QStringLiteral("captureLatencyMs"), QStringLiteral("readLatencyMs"),
+                  QStringLiteral("permissions"), QStringLiteral("loginItem"), QStringLiteral("homeFolder"),
+                  QStringLiteral("faults"), QStringLiteral("applications"), QStringLiteral("frontmost"),
+                  QStringLiteral("menuBarOrder"), QStringLiteral("hotKeys"), QStringLiteral("moxen")});
     auto refused = [&]() { return platform::SystemError{r.error()}; };
     if (!top)
         return refused();
@@ -615,7 +615,7 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
     }
     if (!milliseconds("moveAnimationMs", d.moveAnimation) ||
         !milliseconds("slowAnimationMs", d.slowAnimation) ||
-        !milliseconds("captureLatencyMs", d.captureLatency))
+        !milliseconds("captureLatencyMs", d.captureLatency) || !milliseconds("readLatencyMs", d.readLatency))
         return refused();
 
     if (o.contains(QStringLiteral("permissions"))) {
@@ -856,6 +856,7 @@ platform::Status WorldFile::apply(const WorldDescription& d, World& world) {
     world.setScreens(d.screens);
     world.setMoveAnimation(d.moveAnimation, d.slowAnimation);
     world.setCaptureLatency(d.captureLatency);
+    world.setReadLatency(d.readLatency);
     world.setPermission(Permission::accessibility, d.accessibility);
     world.setPermission(Permission::screenRecording, d.screenRecording);
     world.setLoginItemStatus(d.loginStatus);

@@ -32,6 +32,7 @@ struct WorldDescription {
     platform::Duration moveAnimation{0};
     platform::Duration slowAnimation = std::chrono::seconds(1);
     platform::Duration captureLatency{0};
+    platform::Duration readLatency{0};
     bool accessibility = false;
     bool screenRecording = false;
     platform::LoginItemStatus loginStatus = platform::LoginItemStatus::notRegistered;

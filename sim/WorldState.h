@@ -106,6 +106,7 @@ struct WorldState {
     platform::Duration moveAnimation{0};
     platform::Duration slowAnimation = std::chrono::seconds(1);
     platform::Duration captureLatency{0};
+    platform::Duration readLatency{0};
     QList<CaptureRequest> captureLog;
     bool animationTimerArmed = false;
 

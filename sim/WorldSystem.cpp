@@ -7,6 +7,8 @@
 #include "sim/SimSystem.h"
 #include "sim/WorldState.h"
 
+#include "platform/VirtualScheduler.h"
+
 #include <QDir>
 
 namespace moxen::sim {
@@ -250,6 +252,31 @@ void World::setCaptureLatency(Duration latency) {
     m_state->captureLatency = latency;
 }
 
+void World::setReadLatency(Duration latency) {
+    {
+        auto l = lock();
+        m_state->readLatency = std::max(latency, Duration::zero());
+    }
+    // Only the virtual clock can let the world go on while a job waits; the real one simply waits.
+    if (auto* clock = dynamic_cast<platform::VirtualScheduler*>(&m_scheduler))
+        clock->setInterleavedJobs(latency > Duration::zero());
+}
+
+Duration World::readLatency() const {
+    auto l = lock();
+    return m_state->readLatency;
+}
+
+void World::chargeRead() const {
+    Duration latency;
+    {
+        auto l = lock();
+        latency = m_state->readLatency;
+    }
+    if (latency > Duration::zero())
+        m_scheduler.holdCurrentJob(latency);
+}
+
 Duration World::captureLatency() const {
     auto l = lock();
     return m_state->captureLatency;
@@ -336,6 +363,7 @@ AXError World::axRead(const platform::AXElement& handle, const QString& attribut
     const auto* e = dynamic_cast<const SimAXElement*>(handle.get());
     if (!e)
         return AXError::illegalArgument;
+    chargeRead();
     Duration hold{0};
     {
         auto l = lock();
@@ -480,6 +508,7 @@ AXError World::axReadLocked(const SimAXElement& e, Pid pid, const QString& attri
 
 std::optional<QVariantList> World::windowInfo(Pid caller, quint32 options) const {
     namespace wl = platform::windowlist;
+    chargeRead();
     auto l = lock();
     const auto& st = *m_state;
     if (st.faults.windowListFails)

@@ -143,6 +143,52 @@ private slots:
         QCOMPARE(resumeThread, QThread::currentThread());
     }
 
+    void interleavedJobsSeeTheWorldChangeBetweenReads() {
+        // given a job that makes three reads, each costing 100 ms, of a value the main thread changes
+        VirtualScheduler s;
+        s.setInterleavedJobs(true);
+        int value = 0;
+        QStringList trace;
+        spawn(s, [&]() -> Task<> {
+            co_await inBackground(s, [&] {
+                for (int i = 0; i < 3; ++i) {
+                    s.holdCurrentJob(100ms);
+                    trace << QStringLiteral("read %1").arg(value);
+                }
+            });
+            trace << "job done@" + ms(s.now());
+        });
+        s.callAfter(150ms, [&] { value = 1; });
+        s.callAfter(250ms, [&] { value = 2; });
+        // when the clock runs, and a second job starts while the first one waits
+        s.callAfter(50ms, [&] {
+            spawn(s, [&]() -> Task<> {
+                co_await inBackground(s, [&] { trace << QStringLiteral("second job@%1").arg(ms(s.now())); });
+            });
+        });
+        s.advance(1s);
+        // then each read is served at its own time, after the changes due before it
+        QCOMPARE(trace, (QStringList{"second job@50", "read 0", "read 1", "read 2", "job done@300"}));
+    }
+
+    void destroyingTheClockEndsHeldJobs() {
+        // given an interleaved job held far in the future
+        bool ended = false;
+        {
+            VirtualScheduler s;
+            s.setInterleavedJobs(true);
+            s.runDetached(
+                [&] {
+                    s.holdCurrentJob(1h);
+                    ended = true;
+                },
+                [] { QFAIL("a completion ran after the clock was gone"); });
+            s.advance(1s);
+        }
+        // then it ran to its end before the clock went, and its completion never ran
+        QVERIFY(ended);
+    }
+
     void heldJobCostsItsTimeAndMainThreadWorkRunsMeanwhile() {
         // given a background job that blocks twice for 150 ms (two timed-out reads)
         VirtualScheduler s;

@@ -76,6 +76,11 @@ std::optional<QString> Checker::afterStep() {
     auto* session = m_host.session();
     follow(session ? session->model() : nullptr);
     sample();
+    if (m_killing && !m_host.isRunning()) {
+        m_userCursor = m_world.cursorLocation();
+        m_userMovedDuringGesture = false;
+    }
+    m_killing = false;
     if (m_userMovedDuringGesture && !(m_model && m_model->busy())) {
         m_userCursor = m_world.cursorLocation();
         m_userMovedDuringGesture = false;
@@ -143,7 +148,7 @@ void Checker::sample() {
     if (!m_model || m_flagViolation)
         return;
     const auto now = m_world.scheduler().now();
-    const auto track = [&](bool set, std::optional<platform::Duration>& since, platform::Duration limit,
+    const auto track = [&](bool set, std::optional<platform::Duration>& since, platform::Duration base,
                            const char* name) {
         if (!set) {
             since.reset();
@@ -151,12 +156,24 @@ void Checker::sample() {
         }
         if (!since)
             since = now;
-        if (now - *since > limit && !m_flagViolation)
+        if (now - *since <= base || m_flagViolation)
+            return;
+        const auto limit = base + scanCost();
+        if (now - *since > limit)
             m_flagViolation = QStringLiteral("%1 has been set for %2, longer than %3")
                                   .arg(QLatin1String(name), seconds(now - *since), seconds(limit));
     };
     track(m_model->busy(), m_busySince, m_busyLimit, "busy");
     track(m_model->refreshing(), m_refreshingSince, m_refreshingLimit, "refreshing");
+}
+
+platform::Duration Checker::scanCost() const {
+    qsizetype applications = 0;
+    for (const auto& app : m_world.applications())
+        applications += app.isMoxen ? 0 : 1;
+    const qsizetype items = m_world.menuBarItems().size();
+    const auto reads = 4 + 4 * applications + 8 * items;
+    return 300ms * applications + 500ms * items + m_world.readLatency() * reads;
 }
 
 std::optional<QString> Checker::preferenceFile() const {

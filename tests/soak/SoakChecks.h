@@ -27,7 +27,8 @@ namespace moxen::soak {
 //  - `busy` and `refreshing` are never set for longer than the longest legal operation;
 //  - the preference file is absent, or readable and normalised;
 //  - the cursor is where the user left it whenever no gesture of Moxen's is under way (a gesture the user
-//    moved the mouse during puts it back where it found it: the user's place counts from its end);
+//    moved the mouse during puts it back where it found it: the user's place counts from its end; a kill
+//    leaves it wherever the gesture had it);
 //  - no item id is listed twice among the entries.
 class Checker : public QObject {
     Q_OBJECT
@@ -37,9 +38,11 @@ public:
 
     // The first broken promise after a step, in one line; nothing when all hold.
     std::optional<QString> afterStep();
+    // The next step ends Moxen without warning: a gesture it had under way cannot put the cursor back.
+    void expectKill() { m_killing = true; }
 
-    // The limits, in virtual time: a refresh may take the scan's timeouts for every application, an item
-    // operation its waits for a slow animation and a settling drag.
+    // The limits, in virtual time, over what the scan of the world as it stands may cost (see scanCost):
+    // an item operation may wait for a slow animation and a settling drag besides.
     void setLimits(platform::Duration busy, platform::Duration refreshing);
 
 private:
@@ -51,6 +54,10 @@ private:
     // are told from one long one; sampling only reads.
     void sample();
     void scheduleSample();
+    // The longest a scan of the world as it stands can legally take: every application answering its
+    // item list and then hanging, so that each item's position and size reads wait out their timeouts,
+    // and every read costing the world's read latency.
+    platform::Duration scanCost() const;
     std::optional<QString> preferenceFile() const;
     std::optional<QString> cursor() const;
     std::optional<QString> entries() const;
@@ -66,6 +73,7 @@ private:
     platform::Scheduler::CallId m_sampling = 0;
     platform::ServerPoint m_userCursor;
     bool m_userMovedDuringGesture = false;
+    bool m_killing = false;
     QString m_preferencePath;
 };
 

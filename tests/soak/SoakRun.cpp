@@ -52,10 +52,9 @@ struct Bench {
         runner = std::make_unique<sim::ScriptRunner>(*world, clock, *host);
         runner->setCatalogue(description.applications);
         checker = std::make_unique<Checker>(*world, *host);
-        // A refresh may cost every application's timeout; an item operation waits at most for a slow
-        // animation and a few settling pauses.
-        const auto applications = platform::Duration(150ms) * (description.applications.size() + 4);
-        checker->setLimits(description.slowAnimation + 10s, applications + 2s);
+        // Beyond what a scan may cost, an item operation waits at most for a slow animation and a few
+        // settling pauses, a refresh for its pictures.
+        checker->setLimits(description.slowAnimation + 10s, 2s);
         return std::nullopt;
     }
 };
@@ -93,6 +92,8 @@ RunResult runSeed(quint64 seed, int steps, const std::optional<QJsonObject>& gen
         sim::ScriptStep step{int(done.size()), object.value(QStringLiteral("do")).toString(), object};
         step.arguments.remove(QStringLiteral("do"));
         QString error;
+        if (step.verb == QLatin1String("kill"))
+            bench.checker->expectKill();
         if (!bench.runner->runStep(step, &error)) {
             ++result.refused;
             return true;
@@ -146,6 +147,8 @@ RunResult replay(const QJsonObject& scriptObject, const QString& folder) {
     for (const auto& step : script->steps) {
         if (step.verb == QLatin1String("snapshot"))
             continue;
+        if (step.verb == QLatin1String("kill"))
+            bench.checker->expectKill();
         if (!bench.runner->runStep(step, &error)) {
             result.violation = step.index;
             result.what = error;

@@ -8,7 +8,7 @@
 
 namespace moxen::soak {
 
-namespace {
+namespace detail {
 
 QJsonObject step(const char* verb) {
     return QJsonObject{{QStringLiteral("do"), QLatin1String(verb)}};
@@ -21,7 +21,9 @@ QJsonObject step(const char* verb, std::initializer_list<std::pair<QString, QJso
     return object;
 }
 
-} // namespace
+} // namespace detail
+
+using detail::step;
 
 StepMaker::StepMaker(std::mt19937_64& random, const QStringList& catalogue, QString competitor)
     : m_random(random)
@@ -32,18 +34,49 @@ StepMaker::StepMaker(std::mt19937_64& random, const QStringList& catalogue, QStr
 
 QJsonObject StepMaker::next(const sim::World& world, const SessionHost& host) {
     if (!host.isRunning())
+        m_then.clear();
+    if (!m_then.isEmpty())
+        return m_then.takeFirst();
+    if (!host.isRunning())
         return chance(0.7) ? step("launch")
                            : step("advance", {{QStringLiteral("seconds"), between(1, 20) / 10.0}});
-    const int roll = between(0, 99);
-    if (roll < 35)
+    const int roll = between(0, 199);
+    if (roll < 70)
         return step("advance", {{QStringLiteral("seconds"), between(1, 100) / 10.0}});
-    if (roll < 55)
+    if (roll < 110)
         return systemStep(world);
-    if (roll < 65)
+    if (roll < 130)
         return faultStep(world);
-    if (roll < 97)
+    if (roll < 165)
         return userStep(world);
-    return step("quit");
+    if (roll < 194)
+        return moxenStep(host);
+    // Moxen's end: mostly the quit command, now and then a crash or a forced quit.
+    return roll < 198 ? step("quit") : step("kill");
+}
+
+QJsonObject StepMaker::then(QList<QJsonObject> steps) {
+    if (steps.isEmpty())
+        return step("advance", {{QStringLiteral("seconds"), 1}});
+    const QJsonObject first = steps.takeFirst();
+    m_then = std::move(steps);
+    return first;
+}
+
+QJsonObject StepMaker::screenStep() {
+    // A display comes or goes: one or two screens, the first now and then with a camera housing.
+    QJsonArray screens;
+    double x = 0;
+    const int count = between(1, 2);
+    for (int i = 0; i < count; ++i) {
+        const double width = 1024 + 128 * between(0, 8);
+        QJsonObject screen{{QStringLiteral("frame"), QJsonArray{x, 0, width, 640 + 64 * between(0, 6)}}};
+        if (i == 0 && chance(0.4))
+            screen[QStringLiteral("cameraHousingWidth")] = 180 + 10 * between(0, 6);
+        screens.append(screen);
+        x += width;
+    }
+    return step("changeScreens", {{QStringLiteral("screens"), screens}});
 }
 
 QJsonObject StepMaker::systemStep(const sim::World& world) {
@@ -103,6 +136,8 @@ QJsonObject StepMaker::systemStep(const sim::World& world) {
         return step("launchApp", {{QStringLiteral("bundleID"), m_competitor}});
     }
     case 3:
+        // The Mac wakes from sleep, or a display is plugged in or out.
+        return chance(0.5) ? step("wake") : screenStep();
     case 4: {
         // The user flips a permission in System Settings.
         const bool accessibility = chance(0.6);

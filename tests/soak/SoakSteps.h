@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QStringList>
 #include <random>
 
@@ -15,8 +16,9 @@ namespace moxen::soak {
 
 // Draws the soak's next step, in the script runner's format, from what the world shows now: the system
 // (applications, items, permissions, faults, another manager), the user's hand (clicks, hovers,
-// ⌘-drags, the shortcut, menus) and Moxen's life (quit and launch). Only steps that can be carried out
-// in the present state are drawn.
+// ⌘-drags, the shortcut, menus, the expansion bar's pictures, the settings window) and Moxen's life (quit,
+// kill and launch). Only steps that can be carried out in the present state are drawn; a gesture that
+// takes several steps (open a menu, then choose) is drawn whole and handed out one step at a time.
 class StepMaker {
 public:
     StepMaker(std::mt19937_64& random, const QStringList& catalogue, QString competitor);
@@ -29,11 +31,17 @@ private:
     QJsonObject systemStep(const sim::World& world);
     QJsonObject userStep(const sim::World& world);
     QJsonObject faultStep(const sim::World& world);
+    QJsonObject screenStep();
+    // What the user does with Moxen's own windows and menus: the bar's pictures, the settings window.
+    QJsonObject moxenStep(const SessionHost& host);
+    QJsonObject settingsStep(const SessionHost& host);
+    QJsonObject then(QList<QJsonObject> steps);
 
     std::mt19937_64& m_random;
     QStringList m_catalogue; // bundle identifiers launchApp may start, the other manager's excluded
     QString m_competitor;
     int m_itemsAdded = 0;
+    QList<QJsonObject> m_then; // the rest of a gesture drawn whole
 };
 
 } // namespace moxen::soak

@@ -49,6 +49,9 @@ QJsonObject generatedWorld(std::mt19937_64& random) {
                     {QStringLiteral("screenRecording"), chance(random, 0.5)}};
     if (chance(random, 0.3))
         world[QStringLiteral("moveAnimationMs")] = 50 * between(random, 1, 8);
+    // Half the worlds serve each background read at its own time, so scans race the world's changes.
+    if (chance(random, 0.5))
+        world[QStringLiteral("readLatencyMs")] = between(random, 1, 5);
 
     // Applications with 5 to 120 items in all; some with identifiers, some with menus.
     const int itemTotal = between(random, 5, 120);

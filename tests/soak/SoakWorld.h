@@ -7,7 +7,8 @@ namespace moxen::soak {
 
 // A random world for the soak, as an inline world object of a script: 1 to 4 screens, the first with or
 // without a camera housing, 5 to 120 items spread over applications, Moxen's dividers somewhere among
-// them, and another menu-bar manager that the soak starts and stops (its first step quits it).
+// them, and another menu-bar manager that the soak starts and stops (its first step quits it). Half of
+// them cost every background read a few virtual milliseconds, served at its own time.
 QJsonObject generatedWorld(std::mt19937_64& random);
 
 // The bundle identifier of the other menu-bar manager in generated worlds.

@@ -101,13 +101,15 @@ int main(int argc, char** argv) {
         const QString file =
             out.filePath(QStringLiteral("soak-seed%1-step%2.json").arg(seed).arg(*result.violation));
         QFile replayFile(file);
-        if (replayFile.open(QIODevice::WriteOnly))
-            replayFile.write(QJsonDocument(result.replay).toJson());
+        const QByteArray replay = QJsonDocument(result.replay).toJson();
+        // A violation whose replay is lost cannot be looked into: say so rather than name a missing file.
+        const bool kept = QDir().mkpath(out.absolutePath()) && replayFile.open(QIODevice::WriteOnly) &&
+                          replayFile.write(replay) == replay.size() && replayFile.flush();
         say(QStringLiteral("soak: seed %1 (%2 world) step %3: %4; replay: %5")
                 .arg(seed)
                 .arg(generated ? QStringLiteral("generated") : QStringLiteral("default"))
                 .arg(*result.violation)
-                .arg(result.what, file));
+                .arg(result.what, kept ? file : QStringLiteral("not written to ") + file));
     }
     const double elapsed = double(timer.nsecsElapsed()) / 1e9;
     say(QStringLiteral(
