@@ -19,6 +19,13 @@ VirtualScheduler::VirtualScheduler(QDateTime epoch)
 VirtualScheduler::~VirtualScheduler() {
     drainFlights();
     startJobsAndWait();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_jobReady.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 Duration VirtualScheduler::now() const {
@@ -77,36 +84,53 @@ void VirtualScheduler::holdCurrentJob(Duration d) {
 }
 
 void VirtualScheduler::startJobsAndWait() {
-    // Plain threads, joined here: the jobs end before anything else runs, and the sanitizers see every
-    // hand-over (a pool's internal waits are invisible to them).
+    std::unique_lock lock(m_mutex);
+    if (m_interleaved) {
+        startFlights(lock);
+        return;
+    }
+    // Jobs started by jobs form the next batch, from the same instant.
+    while (!m_waitingJobs.empty()) {
+        // One worker is enough, as jobs never wait for each other, only for the world's lock. It is also
+        // cheaper: with two taking turns, glibc gave back and faulted in a thread heap on every poll.
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { workerLoop(); });
+        for (auto& job : m_waitingJobs) {
+            job.start = m_now;
+            m_running.push_back(std::move(job));
+        }
+        m_unfinished += m_waitingJobs.size();
+        m_waitingJobs.clear();
+        m_jobReady.notify_all();
+        m_batchDone.wait(lock, [this] { return m_unfinished == 0; });
+        std::vector<std::function<void()>> finished;
+        finished.swap(m_finishedWork);
+        lock.unlock();
+        finished.clear();
+        lock.lock();
+    }
+}
+
+void VirtualScheduler::workerLoop() {
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        std::deque<Job> jobs;
-        Duration start;
-        {
-            std::unique_lock lock(m_mutex);
-            if (m_interleaved) {
-                startFlights(lock);
-                return;
-            }
-            if (m_waitingJobs.empty())
-                return;
-            jobs.swap(m_waitingJobs);
-            start = m_now;
-        }
-        std::vector<std::thread> threads;
-        threads.reserve(jobs.size());
-        for (auto& job : jobs) {
-            threads.emplace_back([this, &job, start] {
-                Duration cost{0};
-                t_jobCost = &cost;
-                job.work();
-                t_jobCost = nullptr;
-                std::lock_guard lock(m_mutex);
-                insert(start + cost, job.seq, std::move(job.completion));
-            });
-        }
-        for (auto& thread : threads)
-            thread.join();
+        m_jobReady.wait(lock, [this] { return m_stopping || !m_running.empty(); });
+        if (m_running.empty())
+            return;
+        Job job = std::move(m_running.front());
+        m_running.pop_front();
+        lock.unlock();
+        Duration cost{0};
+        t_jobCost = &cost;
+        job.work();
+        t_jobCost = nullptr;
+        lock.lock();
+        // The work's captures are released on the main thread, as everything the model owns.
+        m_finishedWork.push_back(std::move(job.work));
+        // Keyed by the job's own sequence number, so when the worker finishes never shows.
+        insert(job.start + cost, job.seq, std::move(job.completion));
+        if (--m_unfinished == 0)
+            m_batchDone.notify_one();
     }
 }
 

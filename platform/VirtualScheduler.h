@@ -17,8 +17,9 @@ namespace moxen::platform {
 // A discrete-event clock for tests and scripts. Time moves only when the driver calls advance(); then
 // everything due runs in time order, calls due at the same time in the order they were made.
 //
-// Detached jobs run on a worker thread, but only while the main thread is idle: the driver starts them
-// when it next takes control and waits for them before it runs anything else. A job's completion
+// Detached jobs run on a worker thread kept for the scheduler's life, but only while the main thread is
+// idle: the driver hands them over when it next takes control and waits for them before it runs anything
+// else. A job's completion
 // arrives at the job's start time plus what holdCurrentJob() charged it. Two runs of the same scenario
 // therefore give the same trace.
 class VirtualScheduler final : public Scheduler {
@@ -71,6 +72,7 @@ private:
     bool holdFlight(Duration d);
     void drainFlights();
     void startJobsAndWait();
+    void workerLoop();
     // Pops and runs the first event due at or before limit. False when there is none.
     bool runOne(Duration limit);
 
@@ -81,6 +83,16 @@ private:
     std::map<Key, std::pair<CallId, std::function<void()>>> m_queue;
     std::map<CallId, Key> m_keys;
     std::deque<Job> m_waitingJobs;
+
+    // The worker, started with the first job. The main thread hands a batch over through m_running and
+    // waits on m_batchDone until m_unfinished is zero; the worker waits on m_jobReady.
+    std::thread m_worker;
+    std::deque<Job> m_running;
+    std::vector<std::function<void()>> m_finishedWork;
+    std::size_t m_unfinished = 0;
+    bool m_stopping = false;
+    std::condition_variable m_jobReady;
+    std::condition_variable m_batchDone;
 
     bool m_interleaved = false;
     bool m_draining = false;

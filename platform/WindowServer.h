@@ -20,6 +20,9 @@ inline const QString name = QStringLiteral("kCGWindowName");
 inline const QString ownerName = QStringLiteral("kCGWindowOwnerName");
 inline const QString ownerPID = QStringLiteral("kCGWindowOwnerPID");
 inline const QString isOnscreen = QStringLiteral("kCGWindowIsOnscreen");
+// A bounds dictionary's keys, made once: the list is read on every poll.
+inline const QString rectKeys[4] = {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Width"),
+                                    QStringLiteral("Height")};
 } // namespace windowlist
 
 enum class WindowLevelKey : int { popUpMenu = 11, screenSaver = 13 };
@@ -49,9 +52,8 @@ inline std::optional<ServerRect> rectFromDictionary(const QVariant& v) {
         return std::nullopt;
     const auto m = v.toMap();
     double out[4];
-    const char* keys[4] = {"X", "Y", "Width", "Height"};
     for (int i = 0; i < 4; ++i) {
-        const auto it = m.find(QString::fromLatin1(keys[i]));
+        const auto it = m.find(windowlist::rectKeys[i]);
         if (it == m.end() || !isNumber(*it))
             return std::nullopt;
         bool ok = false;
@@ -62,7 +64,8 @@ inline std::optional<ServerRect> rectFromDictionary(const QVariant& v) {
     return ServerRect{out[0], out[1], out[2], out[3]};
 }
 inline QVariantMap dictionaryFromRect(const ServerRect& r) {
-    return {{"X", r.x}, {"Y", r.y}, {"Width", r.width}, {"Height", r.height}};
+    using windowlist::rectKeys;
+    return {{rectKeys[0], r.x}, {rectKeys[1], r.y}, {rectKeys[2], r.width}, {rectKeys[3], r.height}};
 }
 
 // The window server's window list. Safe from any thread.

@@ -8,6 +8,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
 using namespace moxen::platform;
 using namespace std::chrono_literals;
 
@@ -205,6 +209,42 @@ private slots:
         s.advance(1s);
         // then the timer runs on time and the job ends exactly its held time later
         QCOMPARE(trace, (QStringList{"timer@100", "job done@300"}));
+    }
+
+    void aLargeBatchCompletesByCostThenSubmissionOrder() {
+        // given more jobs in one batch than there are workers, each charged 0 to 30 ms
+        VirtualScheduler s;
+        QStringList trace;
+        std::vector<std::pair<int, int>> expected;
+        for (int i = 0; i < 40; ++i) {
+            const int cost = 10 * ((i * 7) % 4);
+            expected.emplace_back(cost, i);
+            s.runDetached([&s, cost] { s.holdCurrentJob(std::chrono::milliseconds(cost)); },
+                          [&trace, &s, i] { trace << QString::number(i) + "@" + ms(s.now()); });
+        }
+        // when the clock runs
+        s.advance(1s);
+        // then every completion lands at its own cost, equal costs in the order the jobs were started
+        std::sort(expected.begin(), expected.end());
+        QStringList want;
+        for (auto [cost, i] : expected)
+            want << QString::number(i) + "@" + QString::number(cost);
+        QCOMPARE(trace, want);
+    }
+
+    void jobsWaitingAtDestructionStillRun() {
+        // Several schedulers in turn, so workers are started and stopped repeatedly.
+        for (int round = 0; round < 20; ++round) {
+            std::atomic<int> ran = 0;
+            {
+                VirtualScheduler s;
+                s.runDetached([&ran] { ran++; }, [] {});
+                s.runUntilIdle();
+                for (int i = 0; i < 5; ++i)
+                    s.runDetached([&ran] { ran++; }, [] {});
+            }
+            QCOMPARE(ran.load(), 6);
+        }
     }
 
     void droppedTaskStillRunsToItsEnd() {
