@@ -1,15 +1,21 @@
 // The model's cost of one refresh (scan, grouping, publishing) on simulated menu bars of 20, 100 and 500
 // items whose applications answer at once. Moxen refreshes every 3 seconds, so this is its idle CPU.
+// Each size also prints the refresh against its floor: one window-list read plus one accessibility walk
+// of the items, made here directly through the services the refresh uses, in a background job as the
+// refresh's scan is.
+#include "ServiceFloor.h"
 #include "app/AppModel.h"
-#include "program/session/Session.h"
 #include "discovery/Accessibility.h"
+#include "platform/Platform.h"
 #include "platform/VirtualScheduler.h"
+#include "program/session/Session.h"
 #include "sim/World.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 using namespace moxen;
@@ -32,17 +38,55 @@ Figures summarize(std::vector<qint64> nanoseconds) {
     return {double(nanoseconds[nanoseconds.size() / 2]) / 1000.0, sum / double(nanoseconds.size()) / 1000.0};
 }
 
+qint64 cpuNanoseconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Wall time and the process's CPU time (every thread's) of each run of something. The CPU time is what
+// the ratios use: on a machine shared with other work, wall time mostly measures the others.
+struct Samples {
+    std::vector<qint64> wall;
+    std::vector<qint64> cpu;
+
+    template <class F> void measure(F&& work) {
+        QElapsedTimer timer;
+        const qint64 cpuBefore = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+        timer.start();
+        work();
+        wall.push_back(timer.nsecsElapsed());
+        cpu.push_back(cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore);
+    }
+
+    // Work run as a background job, as the scan runs, timed inside the job: the hand-over is not its cost.
+    template <class F> void measureAsJob(platform::VirtualScheduler& clock, F&& work) {
+        qint64 wallTime = 0;
+        qint64 cpuTime = 0;
+        clock.runDetached(
+            [&] {
+                QElapsedTimer timer;
+                const qint64 cpuBefore = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
+                timer.start();
+                work();
+                wallTime = timer.nsecsElapsed();
+                cpuTime = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
+            },
+            [] {});
+        clock.runUntilIdle();
+        wall.push_back(wallTime);
+        cpu.push_back(cpuTime);
+    }
+};
+
 platform::Task<> refreshOnce(AppModel* model) {
     co_await model->refresh(false);
 }
 
-// One refresh, driven to its end on the virtual clock; wall time in nanoseconds.
-qint64 timedRefresh(platform::VirtualScheduler& clock, AppModel* model) {
-    QElapsedTimer timer;
-    timer.start();
+// One refresh, driven to its end on the virtual clock.
+void refreshToItsEnd(platform::VirtualScheduler& clock, AppModel* model) {
     platform::spawn(clock, [model] { return refreshOnce(model); });
     clock.runUntilIdle();
-    return timer.nsecsElapsed();
 }
 
 void run(int items, int iterations, QTextStream& out) {
@@ -76,45 +120,53 @@ void run(int items, int iterations, QTextStream& out) {
         return;
     }
 
-    // Steady state: nothing changed, nothing is published.
-    std::vector<qint64> steady;
-    for (int i = 0; i < iterations; ++i)
-        steady.push_back(timedRefresh(clock, model));
+    const auto services = model->platform();
+    const auto floorOnce = [&] {
+        const int walked = bench::floorReads(services);
+        if (walked != items)
+            out << "floor walked " << walked << " items\n";
+    };
+
+    // Steady state: nothing changed, nothing is published. Each refresh is followed by the floor, so both
+    // see the same machine.
+    Samples steady;
+    Samples floor;
+    for (int i = 0; i < iterations; ++i) {
+        steady.measure([&] { refreshToItsEnd(clock, model); });
+        floor.measureAsJob(clock, floorOnce);
+    }
 
     // Publishing: one item changes its width between refreshes, so the whole list is published.
-    std::vector<qint64> publishing;
+    Samples publishing;
     for (int i = 0; i < iterations; ++i) {
         world.setItemLength(first, i % 2 ? 22 : 23);
-        publishing.push_back(timedRefresh(clock, model));
+        publishing.measure([&] { refreshToItsEnd(clock, model); });
+        floor.measureAsJob(clock, floorOnce);
     }
 
     // The scan alone, on this thread: most of it is the simulated services answering.
-    std::vector<qint64> scanOnly;
-    const auto services = model->platform();
+    Samples scanOnly;
     for (int i = 0; i < iterations; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto scanned = Accessibility::scan(services);
-        scanOnly.push_back(timer.nsecsElapsed());
-        if (scanned.size() != items)
-            out << "scan found " << scanned.size() << " items\n";
+        scanOnly.measure([&] {
+            const auto scanned = Accessibility::scan(services);
+            if (scanned.size() != items)
+                out << "scan found " << scanned.size() << " items\n";
+        });
     }
 
-    // One read of the window list, which the refresh makes three times (the scan, each divider's frame).
-    std::vector<qint64> windowList;
+    // One read of the window list, which the refresh makes twice (the scan, both dividers' frames).
+    Samples windowList;
     for (int i = 0; i < iterations; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto windows = Accessibility::windows(*services.windowServer);
-        windowList.push_back(timer.nsecsElapsed());
-        if (windows.isEmpty())
-            out << "no windows\n";
+        windowList.measure([&] {
+            if (Accessibility::windows(*services.windowServer).isEmpty())
+                out << "no windows\n";
+        });
     }
 
-    const auto s = summarize(steady);
-    const auto w = summarize(windowList);
-    const auto p = summarize(publishing);
-    const auto c = summarize(scanOnly);
+    const auto s = summarize(steady.wall);
+    const auto w = summarize(windowList.wall);
+    const auto p = summarize(publishing.wall);
+    const auto c = summarize(scanOnly.wall);
     out << QStringLiteral(
                "%1 items: refresh %2 us (mean %3), publishing refresh %4 us (mean %5), scan alone %6 us "
                "(mean %7), window list %8 us\n")
@@ -126,6 +178,19 @@ void run(int items, int iterations, QTextStream& out) {
                .arg(c.medianMicroseconds, 0, 'f', 1)
                .arg(c.meanMicroseconds, 0, 'f', 1)
                .arg(w.medianMicroseconds, 0, 'f', 1);
+    const auto fc = summarize(floor.cpu);
+    const auto sc = summarize(steady.cpu);
+    const auto pc = summarize(publishing.cpu);
+    out << QStringLiteral(
+               "%1 items, CPU: floor %2 us, refresh %3 us, publishing refresh %4 us; refresh / floor "
+               "%5, publishing refresh / floor %6 (wall: %7)\n")
+               .arg(items, 3)
+               .arg(fc.medianMicroseconds, 0, 'f', 1)
+               .arg(sc.medianMicroseconds, 0, 'f', 1)
+               .arg(pc.medianMicroseconds, 0, 'f', 1)
+               .arg(sc.medianMicroseconds / fc.medianMicroseconds, 0, 'f', 2)
+               .arg(pc.medianMicroseconds / fc.medianMicroseconds, 0, 'f', 2)
+               .arg(s.medianMicroseconds / summarize(floor.wall).medianMicroseconds, 0, 'f', 2);
     out.flush();
 }
 
@@ -135,8 +200,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     out << "median per refresh, wall time, virtual clock, applications answering at once\n";
-    run(20, 400, out);
-    run(100, 200, out);
-    run(500, 50, out);
+    // Sizes on the command line run alone (for a profiler); by default all three.
+    const std::pair<int, int> sizes[] = {{20, 400}, {100, 200}, {500, 50}};
+    const auto asked = app.arguments().mid(1);
+    for (const auto& [items, iterations] : sizes) {
+        if (asked.isEmpty() || asked.contains(QString::number(items)))
+            run(items, iterations, out);
+    }
     return 0;
 }

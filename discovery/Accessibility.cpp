@@ -234,12 +234,14 @@ platform::Task<std::optional<QImage>> screenshot(platform::ScreenCapture& captur
     co_return picture;
 }
 
-QList<StatusEntry> scan(const platform::Platform& platform) {
+QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<StatusWindow>>* windowsRead) {
     auto& ax = *platform.accessibility;
     if (!ax.isProcessTrusted())
         return {};
 
     const auto statusWindows = windows(*platform.windowServer);
+    if (windowsRead)
+        *windowsRead = statusWindows;
     const WindowIndex windowIndex(statusWindows);
     const qint32 ownPid = platform.process->processIdentifier();
     QSet<QString> seen;

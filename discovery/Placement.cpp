@@ -18,7 +18,8 @@ bool AppModel::mayPlaceNewItem() const {
 }
 
 platform::Task<> AppModel::placeWaitingItem() {
-    if (!mayPlaceNewItem())
+    // Every poll comes here; with nothing waiting, the open-menu check's window-list reads are wasted.
+    if (m_newItemsToPlace.isEmpty() || !mayPlaceNewItem())
         co_return;
     // Entries run left to right, so the leftmost waiting item goes first.
     for (const auto& entry : m_entries) {

@@ -5,6 +5,8 @@
 #include "discovery/Accessibility.h"
 #include "discovery/IconCache.h"
 
+#include <utility>
+
 namespace moxen {
 
 using namespace std::chrono_literals;
@@ -54,13 +56,20 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     // arrives while it runs.
     const bool scanTrusted = m_platform.accessibility->isProcessTrusted();
     const platform::Platform services = m_platform;
-    QList<StatusEntry> scanned =
-        co_await platform::inBackground(scheduler, [services] { return Accessibility::scan(services); });
+    using Scanned = std::pair<QList<StatusEntry>, std::optional<QList<StatusWindow>>>;
+    Scanned scan = co_await platform::inBackground(scheduler, [services] {
+        Scanned result;
+        result.first = Accessibility::scan(services, &result.second);
+        return result;
+    });
     if (!self)
         co_return;
+    QList<StatusEntry> scanned = std::move(scan.first);
 
-    // 3. Divider edges, both from one read of the window list.
-    const auto windows = Accessibility::windows(*m_platform.windowServer);
+    // 3. Divider edges, both from one read of the window list: the one the scan paired the items with, so
+    // items and dividers are placed as they stood at one instant (and the list is not read twice).
+    const auto windows =
+        scan.second ? std::move(*scan.second) : Accessibility::windows(*m_platform.windowServer);
     std::optional<double> dividerRight;
     if (const auto frame = windowFrame(m_divider, windows))
         dividerRight = frame->maxX();
@@ -129,9 +138,13 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
             emit newItemsToPlaceChanged();
     }
 
-    // 8. Remember groups.
-    for (const auto& entry : m_entries)
-        m_groupCache.insert(entry.id, entry.group);
+    // 8. Remember groups. Only changes are written: the cache shares its data with the snapshot above, and
+    // a write would copy all of it every poll.
+    for (const auto& entry : m_entries) {
+        const auto known = m_groupCache.constFind(entry.id);
+        if (known == m_groupCache.cend() || !(*known == entry.group))
+            m_groupCache.insert(entry.id, entry.group);
+    }
 
     // 9. First grouping: now the dividers may stretch.
     if (manage && !m_hasInitialized) {

@@ -1,0 +1,44 @@
+#include "ServiceFloor.h"
+
+#include "discovery/Accessibility.h"
+#include "platform/AXService.h"
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
+
+namespace moxen::bench {
+
+int floorReads(const platform::Platform& services) {
+    using platform::AXAnyValue;
+    auto& ax = *services.accessibility;
+    const auto windows = Accessibility::windows(*services.windowServer);
+    int items = 0;
+    const auto read = [&ax](const platform::AXElement& element, const QString& attribute) {
+        AXAnyValue value;
+        ax.copyAttributeValue(element, attribute, value);
+        return value;
+    };
+    for (const auto& app : services.workspace->runningApplications()) {
+        if (app.processIdentifier == services.process->processIdentifier() || !app.bundleIdentifier)
+            continue;
+        const auto application = ax.createApplication(app.processIdentifier);
+        ax.setMessagingTimeout(application, 0.15);
+        const auto extras = read(application, QStringLiteral("AXExtrasMenuBar"));
+        if (!extras.isElement())
+            continue;
+        const auto children = read(std::get<platform::AXElement>(extras.value), QStringLiteral("AXChildren"));
+        if (!children.isList())
+            continue;
+        for (const auto& child : std::get<std::vector<AXAnyValue>>(children.value)) {
+            if (!child.isElement())
+                continue;
+            const auto& element = std::get<platform::AXElement>(child.value);
+            ax.setMessagingTimeout(element, 0.25);
+            for (const auto* attribute : {"AXPosition", "AXSize", "AXIdentifier", "AXDescription", "AXTitle"})
+                read(element, QString::fromLatin1(attribute));
+            ++items;
+        }
+    }
+    return windows.isEmpty() ? -1 : items;
+}
+
+} // namespace moxen::bench
