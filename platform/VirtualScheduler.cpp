@@ -17,7 +17,7 @@ VirtualScheduler::VirtualScheduler(QDateTime epoch)
     : m_epoch(std::move(epoch)) {}
 
 VirtualScheduler::~VirtualScheduler() {
-    drainFlights();
+    finishHeldJobs();
     startJobsAndWait();
     {
         std::lock_guard lock(m_mutex);
@@ -194,6 +194,7 @@ struct VirtualScheduler::Flight {
     Duration cost{0};
     enum class State { running, held, done } state = State::running;
     std::thread thread;
+    CallId resumption = 0; // the queued call that lets a held job go on
 };
 
 thread_local VirtualScheduler::Flight* VirtualScheduler::s_flight = nullptr;
@@ -228,7 +229,7 @@ void VirtualScheduler::driveFlight(Flight* flight, std::unique_lock<std::mutex>&
     const Duration at = flight->job.start + flight->cost;
     if (flight->state == Flight::State::held) {
         // The world's events up to the job's time run first; then the job goes on.
-        insert(at, m_nextSeq++, [this, flight] {
+        flight->resumption = insert(at, m_nextSeq++, [this, flight] {
             std::unique_lock resume(m_mutex);
             flight->state = Flight::State::running;
             m_flightChanged.notify_all();
@@ -262,16 +263,21 @@ bool VirtualScheduler::holdFlight(Duration d) {
     return true;
 }
 
-void VirtualScheduler::drainFlights() {
+void VirtualScheduler::finishHeldJobs() {
     std::unique_lock lock(m_mutex);
     m_draining = true;
-    // Held jobs run to their end at once; their completions never run.
+    // Held jobs run to their end at once; their completions wait in the queue as usual.
     while (!m_flights.empty()) {
         Flight* flight = m_flights.front().get();
+        if (const auto it = m_keys.find(flight->resumption); it != m_keys.end()) {
+            m_queue.erase(it->second);
+            m_keys.erase(it);
+        }
         flight->state = Flight::State::running;
         m_flightChanged.notify_all();
         driveFlight(flight, lock);
     }
+    m_draining = false;
 }
 
 } // namespace moxen::platform

@@ -48,6 +48,9 @@ public:
     // thread's events due meanwhile run first, as when a job's slow reads race the world on a Mac. Still
     // only one thread runs at a time, so runs stay deterministic. Off by default.
     void setInterleavedJobs(bool on);
+    // Runs every suspended interleaved job to its end now, its holds costing nothing more; their
+    // completions stay queued. For whoever is about to destroy what those jobs read.
+    void finishHeldJobs();
 
 private:
     struct Key {
@@ -70,7 +73,6 @@ private:
     void driveFlight(Flight* flight, std::unique_lock<std::mutex>& lock);
     // The hold of an interleaved job; false on any other thread.
     bool holdFlight(Duration d);
-    void drainFlights();
     void startJobsAndWait();
     void workerLoop();
     // Pops and runs the first event due at or before limit. False when there is none.

@@ -27,6 +27,9 @@ std::optional<platform::ServerPoint> SimEvents::cursorLocation() {
 }
 
 void SimEvents::warpCursor(platform::ServerPoint to) {
+    // A process that has ended moves nothing, whatever its code still had queued.
+    if (!m_process.isRunning())
+        return;
     m_world.warpCursor(to);
 }
 

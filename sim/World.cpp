@@ -8,6 +8,8 @@
 #include "sim/SimWindows.h"
 #include "sim/WorldState.h"
 
+#include "platform/VirtualScheduler.h"
+
 #include <QDir>
 #include <algorithm>
 #include <cmath>
@@ -51,6 +53,9 @@ World::World(platform::Scheduler& scheduler, QObject* parent)
 }
 
 World::~World() {
+    // A background job suspended in the middle of its reads must not wake up to a world that is gone.
+    if (auto* clock = dynamic_cast<platform::VirtualScheduler*>(&m_scheduler))
+        clock->finishHeldJobs();
     *m_alive = false;
     // The processes' objects may still be held by hosts; they only check the world through QPointer.
     m_processes.clear();

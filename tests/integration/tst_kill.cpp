@@ -92,8 +92,11 @@ void KillTest::noItemIsStranded() {
     }
     }
     // and it is killed
+    const auto cursorAtKill = world.cursorLocation();
     m_desk->session()->kill();
     m_desk->advance(1s);
+    // (nothing of the dead process acts any more: the gesture it had under way does not go on)
+    QCOMPARE(world.cursorLocation(), cursorAtKill);
     if (userClicksAfter) {
         world.userMouseDown({700, 400});
         world.userMouseUp({700, 400});

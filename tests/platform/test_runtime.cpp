@@ -193,6 +193,28 @@ private slots:
         QVERIFY(ended);
     }
 
+    void finishingHeldJobsLeavesTheClockUsable() {
+        // given an interleaved job held for an hour (what it reads is about to go away)
+        VirtualScheduler s;
+        s.setInterleavedJobs(true);
+        bool ended = false;
+        int completions = 0;
+        s.runDetached(
+            [&] {
+                s.holdCurrentJob(1h);
+                ended = true;
+            },
+            [&] { ++completions; });
+        s.advance(1s);
+        QVERIFY(!ended);
+        // when it is finished early, then the clock goes on past the hour
+        s.finishHeldJobs();
+        QVERIFY(ended);
+        s.advance(2h);
+        // then its completion runs once, at its time, and its cancelled resumption never runs
+        QCOMPARE(completions, 1);
+    }
+
     void heldJobCostsItsTimeAndMainThreadWorkRunsMeanwhile() {
         // given a background job that blocks twice for 150 ms (two timed-out reads)
         VirtualScheduler s;
