@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QQuickView>
+#include <QQuickWindow>
 #include <QScreen>
 #include <cstdio>
 
@@ -171,6 +172,13 @@ int main(int argc, char** argv) {
     const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (!platformChosen && (headless || !hasDisplay()))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // The desktop and Moxen's windows are flat 2D: Qt Quick's software renderer draws them as the headless
+    // runs and the pictures in docs/ do, and spares the interactive desktop a GL stack (on a machine
+    // without a GPU, a software GL with its shader compiler, about 100 MB resident). QT_QUICK_BACKEND
+    // still chooses otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("moxen"));
