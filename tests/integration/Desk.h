@@ -2,8 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppModel.h"
-#include "program/session/Session.h"
 #include "platform/VirtualScheduler.h"
+#include "program/session/Session.h"
 #include "sim/MoxenProcess.h"
 #include "sim/World.h"
 
@@ -12,6 +12,11 @@
 #include <optional>
 
 namespace moxen::test {
+
+// Moxen's three control items, by the autosave names the world knows them by.
+inline const QString hiddenName = QStringLiteral("Moxen.Hidden");
+inline const QString permanentName = QStringLiteral("Moxen.AlwaysHidden");
+inline const QString toggleName = QStringLiteral("Moxen.Toggle");
 
 // One simulated Mac on a virtual clock, with at most one Moxen session in it. Integration tests make a
 // fresh desk in init() and drop it in cleanup().

@@ -22,9 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString hiddenName = QStringLiteral("Moxen.Hidden");
-const QString permanentName = QStringLiteral("Moxen.AlwaysHidden");
-const QString toggleName = QStringLiteral("Moxen.Toggle");
 const QString a = QStringLiteral("org.example.a:0");
 const QString b = QStringLiteral("org.example.b:0");
 const QString c = QStringLiteral("org.example.c:0");

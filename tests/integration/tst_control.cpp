@@ -14,10 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString hiddenName = QStringLiteral("Moxen.Hidden");
-const QString permanentName = QStringLiteral("Moxen.AlwaysHidden");
-const QString toggleName = QStringLiteral("Moxen.Toggle");
-
 // Stands for an item operation: the model is busy for the given time.
 platform::Task<> busyFor(QPointer<AppModel> model, platform::Scheduler* clock, platform::Duration d) {
     model->setBusy(true);

@@ -13,9 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString hiddenName = QStringLiteral("Moxen.Hidden");
-const QString permanentName = QStringLiteral("Moxen.AlwaysHidden");
-const QString toggleName = QStringLiteral("Moxen.Toggle");
 const QString barTitle = QStringLiteral("Moxen 展开栏");
 const QString hint = QStringLiteral(
     "还没有收起的图标。在菜单栏布局中，把想收纳的应用设为「收进展开栏」，再点击菜单栏上的 ∨。");

@@ -10,9 +10,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString hiddenName = QStringLiteral("Moxen.Hidden");
-const QString permanentName = QStringLiteral("Moxen.AlwaysHidden");
-const QString toggleName = QStringLiteral("Moxen.Toggle");
 const QString tools = QStringLiteral("com.example.tools");
 
 // Where Moxen let go of a dragged item, and where the dividers stood at that moment.

@@ -11,9 +11,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString hiddenName = QStringLiteral("Moxen.Hidden");
-const QString permanentName = QStringLiteral("Moxen.AlwaysHidden");
-const QString toggleName = QStringLiteral("Moxen.Toggle");
 const QString tools = QStringLiteral("com.example.tools");
 
 enum class Gesture { groupChange, temporaryUse, placement };

@@ -15,10 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString hiddenName = QStringLiteral("Moxen.Hidden");
-const QString permanentName = QStringLiteral("Moxen.AlwaysHidden");
-const QString toggleName = QStringLiteral("Moxen.Toggle");
-
 constexpr int commaKey = 43;
 constexpr int qKey = 12;
 

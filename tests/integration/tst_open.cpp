@@ -13,9 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString hiddenName = QStringLiteral("Moxen.Hidden");
-const QString permanentName = QStringLiteral("Moxen.AlwaysHidden");
-const QString toggleName = QStringLiteral("Moxen.Toggle");
 const QString tools = QStringLiteral("com.example.tools");
 const QString editor = QStringLiteral("com.example.editor");
 

@@ -14,9 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString hiddenName = QStringLiteral("Moxen.Hidden");
-const QString permanentName = QStringLiteral("Moxen.AlwaysHidden");
-const QString toggleName = QStringLiteral("Moxen.Toggle");
 const QString tools = QStringLiteral("com.example.tools");
 
 // A drag Moxen made, as the world saw it begin and end.
