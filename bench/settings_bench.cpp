@@ -1,6 +1,7 @@
 // The settings window's cost on simulated menu bars of 100 and 500 items: the time from making its
 // content for the model to its first rendered frame, and per keystroke in the search field the time
-// until the item list is filtered and laid out again, and until the next frame is rendered. Wall time,
+// until the item list is filtered and laid out again, and until the next frame is rendered. Keystrokes
+// that show or hide a quarter of the list or more are counted apart from the ordinary ones. Wall time,
 // offscreen, real key events delivered to the focused field.
 #include "app/AppModel.h"
 #include "platform/VirtualScheduler.h"
@@ -17,6 +18,7 @@
 #include <QTextStream>
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Moxen_UiPlugin)
@@ -43,6 +45,24 @@ void polish(QQuickItem* item) {
     for (QQuickItem* child : children)
         polish(child);
     item->ensurePolished();
+}
+
+struct Keystrokes {
+    std::vector<qint64> filtered;
+    std::vector<qint64> framed;
+    int rowsChanged = 0; // the most rows one of them showed or hid
+};
+
+QString describe(const Keystrokes& keys) {
+    if (keys.filtered.empty())
+        return QStringLiteral("none");
+    return QStringLiteral("%1 keystrokes, filtered and laid out %2 ms (worst %3), with its frame %4 ms "
+                          "(worst %5)")
+        .arg(keys.filtered.size())
+        .arg(median(keys.filtered), 0, 'f', 2)
+        .arg(worst(keys.filtered), 0, 'f', 2)
+        .arg(median(keys.framed), 0, 'f', 2)
+        .arg(worst(keys.framed), 0, 'f', 2);
 }
 
 QQuickItem* findField(QQuickItem* item) {
@@ -131,31 +151,46 @@ void run(int items, int rounds, QTextStream& out) {
         return;
     }
     field->forceActiveFocus();
+    // The rows the list shows, as the page's own state counts them.
+    QObject* state = nullptr;
+    for (QObject* child : view->children())
+        if (child->inherits("moxen::ui::SettingsState"))
+            state = child;
+    if (!state) {
+        out << "no settings state\n";
+        return;
+    }
+    const auto shownRows = [state] { return int(state->property("visibleEntries").toStringList().size()); };
     const QString typed = QStringLiteral("bench 7");
-    std::vector<qint64> filtered;
-    std::vector<qint64> framed;
+    Keystrokes ordinary;
+    Keystrokes sweeping;
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < 2 * typed.size(); ++k) {
             const bool typing = k < typed.size();
+            const int rowsBefore = shownRows();
             timer.restart();
             if (typing)
                 press(window, keyOf(typed[k]), typed.mid(k, 1));
             else
                 press(window, Qt::Key_Backspace, QString());
             polish(view);
-            filtered.push_back(timer.nsecsElapsed());
+            const qint64 filtered = timer.nsecsElapsed();
             window.grabWindow();
-            framed.push_back(timer.nsecsElapsed());
+            const qint64 framed = timer.nsecsElapsed();
+            const int changed = std::abs(shownRows() - rowsBefore);
+            Keystrokes& keys = 4 * changed >= items ? sweeping : ordinary;
+            keys.filtered.push_back(filtered);
+            keys.framed.push_back(framed);
+            keys.rowsChanged = std::max(keys.rowsChanged, changed);
         }
     }
-    out << QStringLiteral("%1 items: first frame %2 ms; per keystroke: filtered and laid out %3 ms "
-                          "(worst %4), with its frame %5 ms (worst %6)\n")
-               .arg(items, 3)
-               .arg(firstFrame, 0, 'f', 1)
-               .arg(median(filtered), 0, 'f', 2)
-               .arg(worst(filtered), 0, 'f', 2)
-               .arg(median(framed), 0, 'f', 2)
-               .arg(worst(framed), 0, 'f', 2);
+    out << QStringLiteral("%1 items: first frame %2 ms\n").arg(items, 3).arg(firstFrame, 0, 'f', 1);
+    out << QStringLiteral("  ordinary keystrokes (at most %1 rows shown or hidden): %2\n")
+               .arg(ordinary.rowsChanged)
+               .arg(describe(ordinary));
+    out << QStringLiteral("  sweeping keystrokes (%1 rows shown or hidden): %2\n")
+               .arg(sweeping.rowsChanged)
+               .arg(describe(sweeping));
     out.flush();
     delete view;
 }
@@ -167,9 +202,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
-    out << "settings window, wall time, offscreen; median over the keystrokes of typing \"bench 7\" and "
+    out << "settings window, wall time, offscreen; medians over five rounds of typing \"bench 7\" and "
            "deleting it again\n";
-    run(100, 3, out);
-    run(500, 3, out);
+    run(100, 5, out);
+    run(500, 5, out);
     return 0;
 }

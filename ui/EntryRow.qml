@@ -2,99 +2,124 @@ import QtQuick
 import Moxen.Ui
 
 // One item of the layout page's list: its application's icon, its name and bundle id, and its group
-// picker (or, for the system's own items, that they stay where they are). Hidden while the filters
-// leave it out.
+// picker (or, for the system's own items, that they stay where they are), on its piece of the list's
+// rounded card. It spans the list's width and keeps `inset` clear on either side.
 Item {
     id: row
 
     property SettingsBridge bridge
+    property real inset: 0
+    required property int index
     required property string entryId
     required property string name
     required property string bundleID
     required property int groupIndex
     required property bool locked
     required property var appIcon
-    required property bool shown
     required property bool dividerBelow
     required property var groupTitles
 
-    visible: shown
-    implicitHeight: shown ? Math.max(icon.visible ? 28 : 0, texts.implicitHeight, 24) + 22 : 0
+    implicitHeight: Math.max(icon.visible ? 28 : 0, texts.implicitHeight, 24) + 22
 
-    Picture {
-        id: icon
-        x: 16
-        anchors.verticalCenter: parent.verticalCenter
-        width: 28
-        height: 28
-        image: row.appIcon
-        visible: hasImage
-    }
-    Column {
-        id: texts
-        x: icon.visible ? icon.x + icon.width + 12 : 16
-        width: trailing.x - 8 - x
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 3
+    // The card's piece: the first and the last row round its corners.
+    Item {
+        x: row.inset
+        width: row.width - 2 * row.inset
+        height: row.height
+        clip: card.radius > 0
 
-        Words {
+        Rectangle {
+            id: card
+            readonly property bool first: row.index === 0
+            readonly property bool last: !row.dividerBelow
+            y: first ? 0 : -radius
             width: parent.width
-            text: row.name
-            font.weight: Font.Medium
-            elide: Text.ElideRight
-            maximumLineCount: 1
-        }
-        Words {
-            width: parent.width
-            text: row.bundleID
-            size: 10
-            color: SettingsStyle.secondary
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            height: parent.height + (first ? 0 : radius) + (last ? 0 : radius)
+            radius: first || last ? 12 : 0
+            color: SettingsStyle.fill
         }
     }
     Item {
-        id: trailing
-        x: row.width - 16 - width
-        width: row.locked ? lockedLabel.implicitWidth : 142
+        id: body
+        x: row.inset
+        width: row.width - 2 * row.inset
         height: row.height
 
-        Row {
-            id: lockedLabel
-            visible: row.locked
-            anchors.right: parent.right
+        Picture {
+            id: icon
+            x: 16
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 4
+            width: 28
+            height: 28
+            image: row.appIcon
+            visible: hasImage
+        }
+        Column {
+            id: texts
+            x: icon.visible ? icon.x + icon.width + 12 : 16
+            width: trailing.x - 8 - x
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 3
 
-            Symbol {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 12
-                height: 12
-                name: "lock"
-                color: SettingsStyle.tertiary
+            Words {
+                width: parent.width
+                text: row.name
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+                maximumLineCount: 1
             }
             Words {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "系统保留"
-                size: 11
-                color: SettingsStyle.tertiary
+                width: parent.width
+                text: row.bundleID
+                size: 10
+                color: SettingsStyle.secondary
+                elide: Text.ElideRight
+                maximumLineCount: 1
             }
         }
-        Picker {
-            visible: !row.locked
-            anchors.verticalCenter: parent.verticalCenter
-            width: 142
-            label: row.name + " 的分组"
-            model: row.groupTitles
-            chosen: row.groupIndex
-            enabled: row.bridge !== null && row.bridge.canManage && !row.bridge.busy
-            onPicked: index => row.bridge.setGroup(row.entryId, index)
+        Item {
+            id: trailing
+            x: body.width - 16 - width
+            width: row.locked ? lockedLabel.implicitWidth : 142
+            height: row.height
+
+            Row {
+                id: lockedLabel
+                visible: row.locked
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 12
+                    height: 12
+                    name: "lock"
+                    color: SettingsStyle.tertiary
+                }
+                Words {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "系统保留"
+                    size: 11
+                    color: SettingsStyle.tertiary
+                }
+            }
+            Picker {
+                visible: !row.locked
+                anchors.verticalCenter: parent.verticalCenter
+                width: 142
+                label: row.name + " 的分组"
+                model: row.groupTitles
+                chosen: row.groupIndex
+                enabled: row.bridge !== null && row.bridge.canManage && !row.bridge.busy
+                onPicked: index => row.bridge.setGroup(row.entryId, index)
+            }
         }
-    }
-    Separator {
-        visible: row.dividerBelow
-        x: 56
-        width: row.width - 56
-        anchors.bottom: parent.bottom
+        Separator {
+            visible: row.dividerBelow
+            x: 56
+            width: body.width - 56
+            anchors.bottom: parent.bottom
+        }
     }
 }

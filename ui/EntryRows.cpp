@@ -2,6 +2,7 @@
 
 #include "ui/EntryFilter.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace moxen::ui {
@@ -11,6 +12,30 @@ namespace {
 bool sameShown(const StatusEntry& a, const StatusEntry& b) {
     return a.name == b.name && a.bundleID == b.bundleID && a.pid == b.pid && a.group == b.group &&
            a.isSystemLocked() == b.isSystemLocked();
+}
+
+// Which of the places (-1: none) form the longest strictly increasing run, left to right: the rows that
+// can stay where they are while the others go and come back elsewhere.
+std::vector<bool> longestIncreasing(const std::vector<qsizetype>& places) {
+    std::vector<qsizetype> tails; // for each length, the index ending the best run of it
+    std::vector<qsizetype> before(places.size(), -1);
+    for (qsizetype i = 0; i < qsizetype(places.size()); ++i) {
+        if (places[size_t(i)] < 0)
+            continue;
+        const auto at =
+            std::lower_bound(tails.begin(), tails.end(), places[size_t(i)],
+                             [&](qsizetype index, qsizetype place) { return places[size_t(index)] < place; });
+        if (at != tails.begin())
+            before[size_t(i)] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> kept(places.size(), false);
+    for (qsizetype i = tails.empty() ? -1 : tails.back(); i >= 0; i = before[size_t(i)])
+        kept[size_t(i)] = true;
+    return kept;
 }
 
 } // namespace
@@ -28,10 +53,6 @@ std::optional<QImage> EntryRows::iconFor(qint32 pid) {
 }
 
 void EntryRows::setEntries(const QList<StatusEntry>& entries, const EntryFilter& filter) {
-    bool sameIds = entries.size() == m_rows.size();
-    for (qsizetype i = 0; sameIds && i < entries.size(); ++i)
-        sameIds = entries[i].id == m_rows[i].entry.id;
-
     // Icons are kept for the applications that still have items; a process that went takes its own.
     QHash<qint32, std::optional<QImage>> kept;
     for (const auto& entry : entries) {
@@ -40,100 +61,123 @@ void EntryRows::setEntries(const QList<StatusEntry>& entries, const EntryFilter&
             kept.insert(entry.pid, *it);
     }
     m_icons = std::move(kept);
-
-    if (!sameIds) {
-        beginResetModel();
-        m_rows.clear();
-        m_rows.reserve(entries.size());
-        for (const auto& entry : entries)
-            m_rows.append(Row{entry, iconFor(entry.pid)});
-        mark(filter, false);
-        endResetModel();
-        emit shownChanged();
-        return;
-    }
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        Row& row = m_rows[i];
-        const bool changed = !sameShown(row.entry, entries[i]);
-        row.entry = entries[i];
-        if (changed) {
-            row.icon = iconFor(row.entry.pid);
-            emit dataChanged(index(int(i)), index(int(i)),
-                             {NameRole, BundleIdRole, GroupIndexRole, LockedRole, AppIconRole});
-        }
-    }
-    mark(filter, true);
+    m_entries = entries;
+    show(filter);
 }
 
 void EntryRows::applyFilter(const EntryFilter& filter) {
-    mark(filter, true);
+    show(filter);
 }
 
-void EntryRows::mark(const EntryFilter& filter, bool announce) {
-    std::vector<bool> accepted(size_t(m_rows.size()));
-    qsizetype lastShown = -1;
-    int shown = 0;
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        accepted[size_t(i)] = filter.accepts(m_rows[i].entry);
-        if (accepted[size_t(i)]) {
-            ++shown;
-            lastShown = i;
+void EntryRows::removeRun(qsizetype first, qsizetype count) {
+    beginRemoveRows(QModelIndex(), int(first), int(first + count - 1));
+    m_shown.remove(first, count);
+    endRemoveRows();
+}
+
+void EntryRows::insertRun(qsizetype at, const QList<Row>& rows) {
+    beginInsertRows(QModelIndex(), int(at), int(at + rows.size() - 1));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        m_shown.insert(at + i, rows[i]);
+    endInsertRows();
+}
+
+void EntryRows::show(const EntryFilter& filter) {
+    QList<const StatusEntry*> wanted;
+    QHash<QString, qsizetype> wantedAt;
+    for (const StatusEntry& entry : m_entries) {
+        if (filter.accepts(entry)) {
+            wantedAt.insert(entry.id, wanted.size());
+            wanted.append(&entry);
         }
     }
-    bool changed = shown != m_shownCount;
-    m_shownCount = shown;
-    // One notice per run of neighbouring rows that changed: a keystroke can show or hide hundreds of
-    // rows, and each notice costs the view a pass of its own.
-    qsizetype runStart = -1;
-    const auto announceRun = [&](qsizetype end) {
-        if (announce && runStart >= 0)
-            emit dataChanged(index(int(runStart)), index(int(end - 1)), {ShownRole, DividerBelowRole});
-        runStart = -1;
-    };
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        Row& row = m_rows[i];
-        const bool isShown = accepted[size_t(i)];
-        const bool divider = isShown && i < lastShown;
-        if (row.shown == isShown && row.dividerBelow == divider) {
-            announceRun(i);
+    const QString lastBefore = m_shown.isEmpty() ? QString() : m_shown.last().entry.id;
+    bool listChanged = false;
+
+    // The rows that go: those filtered out, and those that moved past others (they come back at their
+    // new place). One notice per run of neighbours, from the end so that the places ahead stay true: a
+    // keystroke can hide hundreds of rows, and each notice costs the view a pass of its own.
+    std::vector<qsizetype> places(size_t(m_shown.size()));
+    for (qsizetype i = 0; i < m_shown.size(); ++i)
+        places[size_t(i)] = wantedAt.value(m_shown[i].entry.id, -1);
+    const std::vector<bool> stays = longestIncreasing(places);
+    for (qsizetype end = m_shown.size(); end > 0;) {
+        if (stays[size_t(end - 1)]) {
+            --end;
             continue;
         }
-        changed = changed || row.shown != isShown;
-        row.shown = isShown;
-        row.dividerBelow = divider;
-        if (runStart < 0)
-            runStart = i;
+        qsizetype first = end - 1;
+        while (first > 0 && !stays[size_t(first - 1)])
+            --first;
+        removeRun(first, end - first);
+        listChanged = true;
+        end = first;
     }
-    announceRun(m_rows.size());
-    if (changed && announce)
+
+    // The rows that come, a run at a time, between the ones that stayed; those say what changed in place.
+    qsizetype at = 0;
+    for (qsizetype w = 0; w < wanted.size();) {
+        const StatusEntry& entry = *wanted[w];
+        if (at < m_shown.size() && m_shown[at].entry.id == entry.id) {
+            Row& row = m_shown[at];
+            const bool changed = !sameShown(row.entry, entry);
+            row.entry = entry;
+            if (changed) {
+                row.icon = iconFor(entry.pid);
+                emit dataChanged(index(int(at)), index(int(at)),
+                                 {NameRole, BundleIdRole, GroupIndexRole, LockedRole, AppIconRole});
+            }
+            ++at;
+            ++w;
+            continue;
+        }
+        const bool atEnd = at >= m_shown.size();
+        QList<Row> run;
+        for (; w < wanted.size() && (atEnd || wanted[w]->id != m_shown[at].entry.id); ++w)
+            run.append(Row{*wanted[w], iconFor(wanted[w]->pid)});
+        insertRun(at, run);
+        listChanged = true;
+        at += run.size();
+    }
+
+    // Only the last row goes without a divider below it.
+    const QString lastAfter = m_shown.isEmpty() ? QString() : m_shown.last().entry.id;
+    if (lastAfter != lastBefore) {
+        for (qsizetype i = m_shown.size() - 1; i >= 0; --i) {
+            if (i == m_shown.size() - 1 || m_shown[i].entry.id == lastBefore)
+                emit dataChanged(index(int(i)), index(int(i)), {DividerBelowRole});
+            if (m_shown[i].entry.id == lastBefore)
+                break;
+        }
+    }
+    if (listChanged)
         emit shownChanged();
 }
 
 QStringList EntryRows::shownIds() const {
     QStringList ids;
-    for (const Row& row : m_rows) {
-        if (row.shown)
-            ids.append(row.entry.id);
-    }
+    ids.reserve(m_shown.size());
+    for (const Row& row : m_shown)
+        ids.append(row.entry.id);
     return ids;
 }
 
 const StatusEntry* EntryRows::entry(const QString& id) const {
-    for (const Row& row : m_rows) {
-        if (row.entry.id == id)
-            return &row.entry;
+    for (const StatusEntry& entry : m_entries) {
+        if (entry.id == id)
+            return &entry;
     }
     return nullptr;
 }
 
 int EntryRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_shown.size());
 }
 
 QVariant EntryRows::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Row& row = m_rows[index.row()];
+    const Row& row = m_shown[index.row()];
     switch (role) {
     case EntryIdRole:
         return row.entry.id;
@@ -147,10 +191,8 @@ QVariant EntryRows::data(const QModelIndex& index, int role) const {
         return row.entry.isSystemLocked();
     case AppIconRole:
         return row.icon ? QVariant::fromValue(*row.icon) : QVariant();
-    case ShownRole:
-        return row.shown;
     case DividerBelowRole:
-        return row.dividerBelow;
+        return index.row() < m_shown.size() - 1;
     case GroupTitlesRole: {
         static const QStringList titles = [] {
             QStringList t;
@@ -173,7 +215,6 @@ QHash<int, QByteArray> EntryRows::roleNames() const {
         {GroupIndexRole, "groupIndex"},
         {LockedRole, "locked"},
         {AppIconRole, "appIcon"},
-        {ShownRole, "shown"},
         {DividerBelowRole, "dividerBelow"},
         {GroupTitlesRole, "groupTitles"},
     };

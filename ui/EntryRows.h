@@ -13,9 +13,10 @@ namespace moxen::ui {
 
 class EntryFilter;
 
-// The rows of the layout page's item list: one per entry of the model, in the order of the entries,
-// each marked shown when the filters let it through. A keystroke in the search field only flips the
-// marks of the rows it changes, so the list never rebuilds its rows while the user types.
+// The rows of the layout page's item list: one per entry the filters let through, in the order of the
+// entries. A new filter or a new list of entries only removes and inserts the rows that differ, one
+// notice per run of neighbours, so the list never remakes the rows that stay while the user types; a
+// row whose content changed is updated in place.
 class EntryRows : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int shownCount READ shownCount NOTIFY shownChanged)
@@ -27,7 +28,6 @@ public:
         GroupIndexRole,
         LockedRole,
         AppIconRole,
-        ShownRole,
         DividerBelowRole,
         // The groups a row's picker offers, by title, in their order.
         GroupTitlesRole,
@@ -38,15 +38,16 @@ public:
     explicit EntryRows(QObject* parent = nullptr);
 
     void setIconLookup(IconLookup lookup) { m_iconLookup = std::move(lookup); }
-    // New entries from the model: rows whose content changed are updated in place; a different list of
-    // ids (an item came, went or moved) makes the rows anew.
+    // New entries from the model.
     void setEntries(const QList<StatusEntry>& entries, const EntryFilter& filter);
     // New filters over the same entries.
     void applyFilter(const EntryFilter& filter);
 
     // The ids of the shown rows, in order.
     QStringList shownIds() const;
-    int shownCount() const { return m_shownCount; }
+    int shownCount() const { return int(m_shown.size()); }
+    // Every entry, shown or not.
+    int entryCount() const { return int(m_entries.size()); }
     const StatusEntry* entry(const QString& id) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -60,15 +61,15 @@ private:
     struct Row {
         StatusEntry entry;
         std::optional<QImage> icon;
-        bool shown = false;
-        bool dividerBelow = false;
     };
     std::optional<QImage> iconFor(qint32 pid);
-    // Marks each row by filter and the last shown one as having no divider; announces what changed.
-    void mark(const EntryFilter& filter, bool announce);
+    // Turns the shown rows into the entries that pass the filter.
+    void show(const EntryFilter& filter);
+    void removeRun(qsizetype first, qsizetype count);
+    void insertRun(qsizetype at, const QList<Row>& rows);
 
-    QList<Row> m_rows;
-    int m_shownCount = 0;
+    QList<StatusEntry> m_entries;
+    QList<Row> m_shown;
     IconLookup m_iconLookup;
     QHash<qint32, std::optional<QImage>> m_icons;
 };

@@ -99,8 +99,8 @@ void SettingsState::entriesChanged() {
     m_rows.setEntries(m_model ? m_model->entries() : QList<StatusEntry>(),
                       EntryFilter(m_selectedGroup, m_search, m_locale));
     // The filter's first choice counts the entries; an open picker is left alone while it stays.
-    if (m_rows.rowCount() != m_countedEntries) {
-        m_countedEntries = m_rows.rowCount();
+    if (m_rows.entryCount() != m_countedEntries) {
+        m_countedEntries = m_rows.entryCount();
         emit groupFilterChoicesChanged();
     }
 }

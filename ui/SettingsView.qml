@@ -108,8 +108,19 @@ Item {
             }
         }
 
+        // The layout page scrolls by itself: its list makes only the rows in view.
+        LayoutPage {
+            visible: viewState.page === "菜单栏布局"
+            y: header.height
+            width: column.width
+            height: footerLine.y - y
+            viewState: viewState
+            bridge: bridge
+        }
+
         ScrollView {
             id: scroller
+            visible: viewState.page !== "菜单栏布局"
             y: header.height
             width: column.width
             height: footerLine.y - y
@@ -124,37 +135,9 @@ Item {
                 bottomPadding: 28
                 spacing: 20
 
-                Banner {
-                    visible: bridge.message !== ""
+                Notices {
+                    visible: shown
                     width: parent.width
-                    text: bridge.message
-                    symbol: "exclamationmark.circle"
-                    tint: SettingsStyle.orange
-                }
-                Banner {
-                    visible: bridge.setupHint !== ""
-                    width: parent.width
-                    text: bridge.setupHint
-                    symbol: "info.circle"
-                    tint: SettingsStyle.tint
-                }
-                Banner {
-                    visible: bridge.competitorNotice !== ""
-                    width: parent.width
-                    text: bridge.competitorNotice
-                    symbol: "pause.circle"
-                    tint: SettingsStyle.orange
-                }
-                PermissionCard {
-                    visible: !bridge.trusted
-                    width: parent.width
-                    bridge: bridge
-                }
-
-                LayoutPage {
-                    visible: viewState.page === "菜单栏布局"
-                    width: parent.width
-                    viewState: viewState
                     bridge: bridge
                 }
                 GeneralPage {

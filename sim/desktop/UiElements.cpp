@@ -4,6 +4,7 @@
 #include <QMetaMethod>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 
 namespace moxen::sim {
 
@@ -145,7 +146,15 @@ void collect(QQuickItem* item, QQuickItem* root, const QRectF& clip, QList<UiEle
         }
     }
     const QRectF inner = item->clip() ? clip.intersected(frame) : clip;
-    for (QQuickItem* child : item->childItems())
+    QList<QQuickItem*> children = item->childItems();
+    // A list view makes its rows in whatever order they come into view; they are read top to bottom.
+    const QQuickItem* view = item->parentItem();
+    if (view && view->inherits("QQuickItemView") &&
+        view->property("contentItem").value<QQuickItem*>() == item)
+        std::stable_sort(children.begin(), children.end(), [](const QQuickItem* a, const QQuickItem* b) {
+            return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+        });
+    for (QQuickItem* child : children)
         collect(child, root, inner, out);
 }
 

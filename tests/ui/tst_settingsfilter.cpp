@@ -1,10 +1,12 @@
 // Protects what the layout page lists and how pages are named: the group filter and the search (name or
-// bundle id, any case, in the user's locale), the rows' marks as the filters change without the list
-// being made anew, and pages made from their exact titles only.
+// bundle id, any case, in the user's locale), the rows as the filters and the entries change without
+// the rows that stay being made anew, and pages made from their exact titles only.
 #include "ui/EntryFilter.h"
 #include "ui/EntryRows.h"
 #include "ui/SettingsPage.h"
 
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +40,20 @@ QList<StatusEntry> menuBar() {
     };
 }
 
+// The menu bar's entries by id, in the order given; "f" is an item the menu bar does not have yet.
+QList<StatusEntry> entriesWith(const QStringList& wanted) {
+    QList<StatusEntry> out;
+    for (const QString& id : wanted) {
+        if (id == QLatin1String("f"))
+            out.append(entry(id, QStringLiteral("Mossfern"), QStringLiteral("org.example.mossfern"),
+                             ItemGroup::hidden));
+        for (const StatusEntry& e : menuBar())
+            if (e.id == id)
+                out.append(e);
+    }
+    return out;
+}
+
 QStringList ids(const QList<StatusEntry>& entries) {
     QStringList out;
     for (const auto& e : entries)
@@ -53,7 +69,9 @@ private slots:
     void filtersNarrowInListOrder_data();
     void filtersNarrowInListOrder();
     void searchFollowsTheLocalesCase();
-    void rowsAreMarkedNotRemade();
+    void rowsThatStayAreNotRemade_data();
+    void rowsThatStayAreNotRemade();
+    void changedContentIsUpdatedInPlace();
     void onlyTheLastShownRowHasNoDivider_data();
     void onlyTheLastShownRowHasNoDivider();
     void pageFromItsExactTitleOnly_data();
@@ -105,35 +123,88 @@ void SettingsFilterTest::searchFollowsTheLocalesCase() {
              QStringList{"x"});
 }
 
-void SettingsFilterTest::rowsAreMarkedNotRemade() {
-    // Given: every entry is a row.
+void SettingsFilterTest::rowsThatStayAreNotRemade_data() {
+    QTest::addColumn<QString>("searchBefore");
+    QTest::addColumn<QStringList>("entriesAfter");
+    QTest::addColumn<QString>("searchAfter");
+    QTest::addColumn<QStringList>("shownAfter");
+    QTest::addColumn<QStringList>("remade"); // rows that may come back as new rows
+
+    const QStringList all{"a", "b", "c", "d", "e"};
+    const QString moss = QStringLiteral("moss");
+    QTest::newRow("search narrows") << QString() << all << moss << QStringList{"a", "b", "c"}
+                                    << QStringList{};
+    QTest::newRow("search widens") << moss << all << QString() << all << QStringList{};
+    QTest::newRow("search changes") << QStringLiteral("clock") << all << QStringLiteral("o")
+                                    << QStringList{"a", "b", "c", "d", "e"} << QStringList{};
+    QTest::newRow("item gone") << QString() << QStringList{"a", "b", "d", "e"} << QString()
+                               << QStringList{"a", "b", "d", "e"} << QStringList{};
+    QTest::newRow("item came") << moss << QStringList{"a", "f", "b", "c", "d", "e"} << moss
+                               << QStringList{"a", "f", "b", "c"} << QStringList{};
+    QTest::newRow("item moved to the end") << QString() << QStringList{"b", "c", "d", "e", "a"} << QString()
+                                           << QStringList{"b", "c", "d", "e", "a"} << QStringList{"a"};
+    QTest::newRow("two swapped, one filtered out")
+        << moss << QStringList{"c", "b", "a", "d", "e"} << QStringLiteral("mossc") << QStringList{"b", "a"}
+        << QStringList{"a", "b"};
+}
+
+void SettingsFilterTest::rowsThatStayAreNotRemade() {
+    QFETCH(QString, searchBefore);
+    QFETCH(QStringList, entriesAfter);
+    QFETCH(QString, searchAfter);
+    QFETCH(QStringList, shownAfter);
+    QFETCH(QStringList, remade);
+
+    // Given: the rows of a search, each held by the view.
     EntryRows rows;
-    rows.setEntries(menuBar(), EntryFilter(std::nullopt, QString()));
-    QCOMPARE(rows.rowCount(), 5);
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    rows.setEntries(menuBar(), EntryFilter(std::nullopt, searchBefore));
+    QList<QPersistentModelIndex> held;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        held.append(QPersistentModelIndex(rows.index(i)));
+    const QStringList shownBefore = rows.shownIds();
     QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
-    QSignalSpy removals(&rows, &QAbstractItemModel::rowsRemoved);
+
+    // When: new entries, then a new search.
+    rows.setEntries(entriesWith(entriesAfter), EntryFilter(std::nullopt, searchBefore));
+    rows.applyFilter(EntryFilter(std::nullopt, searchAfter));
+
+    // Then: the rows asked for; every row that stayed is the same row, the others are gone.
+    QCOMPARE(rows.shownIds(), shownAfter);
+    QCOMPARE(rows.shownCount(), int(shownAfter.size()));
+    QCOMPARE(resets.count(), 0);
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        const QString id = shownBefore[i];
+        if (shownAfter.contains(id) && !remade.contains(id)) {
+            QVERIFY2(held[i].isValid(), qPrintable(id));
+            QCOMPARE(held[i].data(EntryRows::EntryIdRole).toString(), id);
+        } else if (!shownAfter.contains(id)) {
+            QVERIFY2(!held[i].isValid(), qPrintable(id));
+        }
+    }
+}
+
+void SettingsFilterTest::changedContentIsUpdatedInPlace() {
+    // Given: the rows of a search.
+    EntryRows rows;
+    const EntryFilter moss(std::nullopt, QStringLiteral("moss"));
+    rows.setEntries(menuBar(), moss);
+    const QPersistentModelIndex held(rows.index(0));
     QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy removals(&rows, &QAbstractItemModel::rowsRemoved);
 
-    // When: the user types, then the model publishes the same items again.
-    rows.applyFilter(EntryFilter(std::nullopt, QStringLiteral("moss")));
-    const int marked = int(changes.count());
-    rows.setEntries(menuBar(), EntryFilter(std::nullopt, QStringLiteral("moss")));
-
-    // Then: the rows stay; only their marks changed, and the same items again change nothing.
-    QCOMPARE(resets.count(), 0);
-    QCOMPARE(removals.count(), 0);
-    QVERIFY(marked > 0);
-    QCOMPARE(changes.count(), marked);
-    QCOMPARE(rows.shownIds(), (QStringList{"a", "b", "c"}));
-
-    // When: an item moves to another group, its row says so in place.
+    // When: the model publishes the same items again, then one moves to another group.
+    rows.setEntries(menuBar(), moss);
+    QCOMPARE(changes.count(), 0);
     auto moved = menuBar();
-    moved[3].group = ItemGroup::visible;
-    rows.setEntries(moved, EntryFilter(std::nullopt, QStringLiteral("moss")));
+    moved[0].group = ItemGroup::visible;
+    rows.setEntries(moved, moss);
 
-    // Then
-    QCOMPARE(resets.count(), 0);
-    QCOMPARE(rows.data(rows.index(3), EntryRows::GroupIndexRole).toInt(), int(ItemGroup::visible));
+    // Then: its row says so in place.
+    QCOMPARE(removals.count(), 0);
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(held.isValid());
+    QCOMPARE(held.data(EntryRows::GroupIndexRole).toInt(), int(ItemGroup::visible));
 }
 
 void SettingsFilterTest::onlyTheLastShownRowHasNoDivider_data() {

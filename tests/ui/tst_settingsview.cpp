@@ -1,5 +1,6 @@
 // Protects the settings window as a user meets it on the simulated Mac: every page fits at the smallest
-// window size, the search and the group filter narrow the item list, a row's picker moves the real item,
+// window size, the search and the group filter narrow the item list, rows far down come and go with the
+// search while the field keeps the text, a row's picker moves the real item, also after scrolling,
 // the layout page's buttons expand the bar and begin and end editing only when Moxen may move items,
 // the general page writes each change at once, a new setup hint brings back the unfiltered layout page,
 // and leaving the shortcut page ends a recording.
@@ -17,6 +18,7 @@
 #include "sim/script/ScriptRunner.h"
 
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
@@ -94,6 +96,28 @@ QJsonObject entryNamed(const QJsonObject& snapshot, const QString& id) {
     return {};
 }
 
+// The window's frame in window-server points.
+QRectF windowFrame(const QJsonObject& snapshot) {
+    const QJsonArray ui = snapshot.value(QStringLiteral("ui")).toArray();
+    const QJsonObject frame =
+        ui.isEmpty() ? QJsonObject() : ui.first().toObject().value(QStringLiteral("frame")).toObject();
+    return {frame.value(QStringLiteral("x")).toDouble(), frame.value(QStringLiteral("y")).toDouble(),
+            frame.value(QStringLiteral("width")).toDouble(),
+            frame.value(QStringLiteral("height")).toDouble()};
+}
+
+// The first visible item under item that passes the test.
+template <typename Test> QQuickItem* findItem(QQuickItem* item, const Test& test) {
+    if (!item->isVisible())
+        return nullptr;
+    if (test(item))
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, test))
+            return found;
+    return nullptr;
+}
+
 // Every word the item shows, with where it stops being readable: elided, or reaching past the right
 // edge of the content.
 void findClipped(QQuickItem* item, QQuickItem* root, QStringList& clipped) {
@@ -127,6 +151,8 @@ private slots:
     void groupFilterNarrowsTheList();
     void emptyListSaysWhyByPermission();
     void rowPickerMovesTheItem();
+    void farRowComesAndGoesWithTheSearch();
+    void rowPickerAfterScrollingMovesThatItem();
     void tryExpandingShowsTheHiddenItemsInTheBar();
     void adjustLayoutBeginsAndEndsEditing();
     void layoutButtonsWaitForPermissionAndForAMove_data();
@@ -144,6 +170,8 @@ private:
     bool step(const QByteArray& json);
     QJsonObject snapshot();
     QQuickItem* content() const;
+    // The entries' groups by name, from the model.
+    static QHash<QString, QString> groupsByName(const QJsonObject& snapshot);
 
     std::unique_ptr<platform::VirtualScheduler> m_clock;
     std::unique_ptr<sim::World> m_world;
@@ -378,6 +406,97 @@ void SettingsViewTest::rowPickerMovesTheItem() {
             permanentX = x;
     }
     QVERIFY2(itemX < permanentX, qPrintable(QStringLiteral("%1 vs %2").arg(itemX).arg(permanentX)));
+}
+
+QHash<QString, QString> SettingsViewTest::groupsByName(const QJsonObject& snapshot) {
+    QHash<QString, QString> groups;
+    for (const QJsonValue& entry :
+         snapshot.value(QStringLiteral("model")).toObject().value(QStringLiteral("entries")).toArray())
+        groups.insert(entry.toObject().value(QStringLiteral("name")).toString(),
+                      entry.toObject().value(QStringLiteral("group")).toString());
+    return groups;
+}
+
+void SettingsViewTest::farRowComesAndGoesWithTheSearch() {
+    // Given: more rows than fit; the last one with a picker is out of view (the system's own items have
+    // none).
+    QVERIFY(launch(true));
+    const QJsonObject start = snapshot();
+    const QStringList inView = listedRows(start);
+    QVERIFY(!inView.isEmpty());
+    QString far;
+    for (const QJsonValue& entry :
+         start.value(QStringLiteral("model")).toObject().value(QStringLiteral("entries")).toArray())
+        if (!entry.toObject().value(QStringLiteral("id")).toString().startsWith(QStringLiteral("com.apple.")))
+            far = entry.toObject().value(QStringLiteral("name")).toString();
+    QVERIFY2(!far.isEmpty() && !inView.contains(far), qPrintable(far));
+
+    // When: the user searches for it, then deletes the search key by key.
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
+    QVERIFY2(step(QStringLiteral(R"({"do": "typeText", "text": "%1"})").arg(far).toUtf8()),
+             qPrintable(m_error));
+    const QJsonObject found = snapshot();
+    for (qsizetype i = 0; i < far.size(); ++i)
+        QVERIFY2(step(R"({"do": "key", "keyCode": 51})"), qPrintable(m_error));
+    const QJsonObject cleared = snapshot();
+
+    // Then: the search shows the far row with its group, and the field keeps the focus and the text
+    // while rows come and go; cleared, the list is whole again, every picker showing its item's group.
+    const QHash<QString, QString> groups = groupsByName(start);
+    QVERIFY2(listedRows(found).contains(far), qPrintable(listedRows(found).join(u',')));
+    QCOMPARE(elementNamed(found, far + QStringLiteral(" 的分组")).value(QStringLiteral("value")).toString(),
+             ItemGroup(*ItemGroup::fromRawValue(groups.value(far))).title());
+    QCOMPARE(elementNamed(found, QStringLiteral("搜索应用")).value(QStringLiteral("value")).toString(), far);
+    QVERIFY(elementNamed(found, QStringLiteral("搜索应用")).value(QStringLiteral("focused")).toBool());
+    QCOMPARE(listedRows(cleared), inView);
+    for (const QString& row : inView)
+        QCOMPARE(
+            elementNamed(cleared, row + QStringLiteral(" 的分组")).value(QStringLiteral("value")).toString(),
+            ItemGroup(*ItemGroup::fromRawValue(groups.value(row))).title());
+    QCOMPARE(elementNamed(cleared, QStringLiteral("搜索应用")).value(QStringLiteral("value")).toString(),
+             QString());
+    QVERIFY(elementNamed(cleared, QStringLiteral("搜索应用")).value(QStringLiteral("focused")).toBool());
+}
+
+void SettingsViewTest::rowPickerAfterScrollingMovesThatItem() {
+    // Given: more rows than fit.
+    QVERIFY(launch(true));
+    const QJsonObject start = snapshot();
+    const QStringList inView = listedRows(start);
+    const QHash<QString, QString> groupsBefore = groupsByName(start);
+
+    // When: the user clicks low in the list's scroll bar, which brings its end into view...
+    QQuickItem* bar = findItem(content(), [](QQuickItem* item) {
+        return item->inherits("QQuickScrollBar") && item->parentItem() &&
+               item->parentItem()->inherits("QQuickListView");
+    });
+    QVERIFY(bar);
+    const QPointF low = bar->mapToItem(content(), QPointF(bar->width() / 2, bar->height() - 3));
+    const QPointF origin = windowFrame(start).topLeft();
+    QVERIFY2(step(QStringLiteral(R"({"do": "click", "x": %1, "y": %2})")
+                      .arg(origin.x() + low.x())
+                      .arg(origin.y() + low.y())
+                      .toUtf8()),
+             qPrintable(m_error));
+    const QJsonObject scrolled = snapshot();
+    QStringList fresh;
+    for (const QString& row : listedRows(scrolled))
+        if (!inView.contains(row) && groupsBefore.value(row) != QLatin1String("alwaysHidden"))
+            fresh.append(row);
+    QVERIFY2(!fresh.isEmpty(), qPrintable(listedRows(scrolled).join(u',')));
+    const QString picked = fresh.last();
+
+    // ...and picks another group in a row that came into view.
+    QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1 的分组"})").arg(picked).toUtf8()),
+             qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_error));
+    QVERIFY(step(R"({"do": "advance", "seconds": 5})"));
+    const QJsonObject moved = snapshot();
+
+    // Then: that item, and no other, went to the always-hidden group.
+    QHash<QString, QString> expected = groupsBefore;
+    expected.insert(picked, QStringLiteral("alwaysHidden"));
+    QCOMPARE(groupsByName(moved), expected);
 }
 
 void SettingsViewTest::tryExpandingShowsTheHiddenItemsInTheBar() {
