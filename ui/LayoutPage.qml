@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Moxen.Ui
 import QtQuick.Controls.Basic
@@ -30,6 +28,9 @@ ListView {
         policy: page.contentHeight > page.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
     }
 
+    // The header, the rows and the footer read the page's inputs from here. Qt 6.4 makes no header in a
+    // file with bound components, so they reach out by the page's id instead.
+    // qmllint disable unqualified
     header: Item {
         // The height last seen, to follow a change.
         property real seen: 0
@@ -290,4 +291,5 @@ ListView {
             }
         }
     }
+    // qmllint enable unqualified
 }
