@@ -163,6 +163,16 @@ void run(int items, int iterations, QTextStream& out) {
         });
     }
 
+    // The hand-over alone: an empty background job started and its completion run, as the refresh's scan
+    // is. A cost of every refresh whatever its size: two thread switches.
+    Samples handOver;
+    for (int i = 0; i < iterations; ++i) {
+        handOver.measure([&] {
+            clock.runDetached([] {}, [] {});
+            clock.runUntilIdle();
+        });
+    }
+
     const auto s = summarize(steady.wall);
     const auto w = summarize(windowList.wall);
     const auto p = summarize(publishing.wall);
@@ -191,6 +201,13 @@ void run(int items, int iterations, QTextStream& out) {
                .arg(sc.medianMicroseconds / fc.medianMicroseconds, 0, 'f', 2)
                .arg(pc.medianMicroseconds / fc.medianMicroseconds, 0, 'f', 2)
                .arg(s.medianMicroseconds / summarize(floor.wall).medianMicroseconds, 0, 'f', 2);
+    const auto hc = summarize(handOver.cpu);
+    out << QStringLiteral(
+               "%1 items, CPU: the hand-over to the background job and back %2 us; refresh without "
+               "it / floor %3\n")
+               .arg(items, 3)
+               .arg(hc.medianMicroseconds, 0, 'f', 1)
+               .arg((sc.medianMicroseconds - hc.medianMicroseconds) / fc.medianMicroseconds, 0, 'f', 2);
     out.flush();
 }
 

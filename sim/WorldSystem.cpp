@@ -33,12 +33,32 @@ AXAnyValue point(double x, double y) {
 AXAnyValue size(double w, double h) {
     return AXAnyValue{AXValue{AXValue::cgSize, w, h, 0, 0}};
 }
-// What these reads hand to a worker is its own copy, not shared with the world's state: implicit sharing
-// is thread-safe, but the last release may happen inside the Qt library, where ThreadSanitizer cannot see
-// the synchronisation.
+// ThreadSanitizer cannot see the reference counts of Qt's implicitly shared types: the last release may
+// happen inside the Qt library, where it cannot see the synchronisation. Its builds hand every worker
+// its own copies; the others share, as implicit sharing is thread-safe.
+#if defined(__SANITIZE_THREAD__)
+#define MOXEN_SIM_DEEP_COPIES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MOXEN_SIM_DEEP_COPIES 1
+#endif
+#endif
+
+#ifdef MOXEN_SIM_DEEP_COPIES
 QString own(const QString& s) {
     return QString(s.constData(), s.size());
 }
+std::optional<QImage> own(const std::optional<QImage>& icon) {
+    return icon ? std::optional<QImage>(icon->copy()) : std::nullopt;
+}
+#else
+const QString& own(const QString& s) {
+    return s;
+}
+const std::optional<QImage>& own(const std::optional<QImage>& icon) {
+    return icon;
+}
+#endif
 std::optional<QString> own(const std::optional<QString>& s) {
     return s ? std::optional<QString>(own(*s)) : std::nullopt;
 }
@@ -515,21 +535,22 @@ std::optional<QVariantList> World::windowInfo(Pid caller, quint32 options) const
         return std::nullopt;
     const bool onScreenOnly = (options & wl::optionOnScreenOnly) != 0;
     QVariantList list;
+    list.reserve(qsizetype(st.windows.size()) + 64);
     for (const auto& w : windowsLocked()) {
         if (onScreenOnly && !w.onscreen)
             continue;
         QVariantMap info;
-        info[wl::number] = QVariant::fromValue<uint>(w.number);
-        info[wl::layer] = QVariant::fromValue<int>(w.level);
-        info[wl::bounds] = platform::dictionaryFromRect(w.frame);
+        info.insert(wl::number, QVariant::fromValue<uint>(w.number));
+        info.insert(wl::layer, QVariant::fromValue<int>(w.level));
+        info.insert(wl::bounds, platform::dictionaryFromRect(w.frame));
         // Other processes' window names are the system's to give only with screen recording.
         if (!w.name.isEmpty() && (w.owner == caller || st.screenRecording))
-            info[wl::name] = own(w.name);
+            info.insert(wl::name, own(w.name));
         if (const auto* app = st.app(w.owner); app && app->name)
-            info[wl::ownerName] = own(*app->name);
-        info[wl::ownerPID] = QVariant::fromValue<int>(w.owner);
-        info[wl::isOnscreen] = w.onscreen;
-        list.append(info);
+            info.insert(wl::ownerName, own(*app->name));
+        info.insert(wl::ownerPID, QVariant::fromValue<int>(w.owner));
+        info.insert(wl::isOnscreen, w.onscreen);
+        list.append(std::move(info));
     }
     return list;
 }
@@ -538,9 +559,8 @@ QList<platform::RunningApplication> World::runningApplications() const {
     auto l = lock();
     QList<platform::RunningApplication> out;
     for (const auto& a : m_state->apps)
-        out.append(platform::RunningApplication{a.pid, own(a.bundleIdentifier), own(a.name),
-                                                a.iconImage ? std::optional<QImage>(a.iconImage->copy())
-                                                            : std::nullopt});
+        out.append(
+            platform::RunningApplication{a.pid, own(a.bundleIdentifier), own(a.name), own(a.iconImage)});
     return out;
 }
 
