@@ -49,6 +49,7 @@ class AppModel : public QObject {
     Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY busyChanged)
     Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
     Q_PROPERTY(bool editing READ editing WRITE setEditing NOTIFY editingChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pausedChanged)
     Q_PROPERTY(std::optional<QString> message READ message WRITE setMessage NOTIFY messageChanged)
     Q_PROPERTY(std::optional<QString> setupHint READ setupHint WRITE setSetupHint NOTIFY setupHintChanged)
@@ -223,6 +224,7 @@ signals:
     void busyChanged();
     void expandedChanged();
     void editingChanged();
+    void refreshingChanged();
     void pausedChanged();
     void messageChanged();
     void setupHintChanged();

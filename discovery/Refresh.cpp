@@ -48,6 +48,7 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     if (!m_divider || !m_permanent)
         co_return;
     m_refreshing = true;
+    emit refreshingChanged();
     const bool cacheMode = m_hasInitialized && !m_groupCache.isEmpty();
     const QHash<QString, ItemGroup> cacheSnapshot = m_groupCache;
 
@@ -161,6 +162,7 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
 
     // 11.
     m_refreshing = false;
+    emit refreshingChanged();
 }
 
 } // namespace moxen

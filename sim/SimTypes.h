@@ -120,6 +120,8 @@ struct ItemState {
     QString autosaveName;
     WindowNumber window = 0;
     platform::ServerRect frame; // as drawn now (moves may animate)
+    // Where a move animation under way ends; the window server finishes it whoever asked for the move.
+    std::optional<platform::ServerRect> movingTo;
     bool onscreen = false;
     double length = 0;
     bool fixed = false;

@@ -585,6 +585,8 @@ ItemState World::itemStateLocked(ItemId id) const {
     s.autosaveName = i.spec.autosaveName;
     s.window = i.window;
     s.frame = i.shown;
+    if (i.animation)
+        s.movingTo = i.frame;
     s.onscreen = i.onscreen;
     s.length = i.spec.length;
     s.fixed = i.spec.fixed;
@@ -803,10 +805,11 @@ void World::animationTick() {
                 item.shown = lerp(a.from, item.frame, t);
                 running = true;
             } else if (a.endless) {
-                // Never settles: one point off every other frame.
+                // Never settles: one point off every other frame, to the left, so that the rightmost item
+                // does not poke past the screen's edge (a real one would not leave the screen for it).
                 const auto frameNo = (now - a.start).count() / animationFrame.count();
                 item.shown = item.frame;
-                item.shown.x += (frameNo % 2 == 0) ? 1 : 0;
+                item.shown.x -= (frameNo % 2 == 0) ? 1 : 0;
                 running = true;
             } else {
                 item.animation.reset();

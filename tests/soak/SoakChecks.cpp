@@ -1,6 +1,7 @@
 #include "SoakChecks.h"
 
 #include "app/AppModel.h"
+#include "core/LayoutGeometry.h"
 #include "core/PreferencesJson.h"
 #include "program/host/SessionHost.h"
 #include "program/session/Session.h"
@@ -67,15 +68,41 @@ void Checker::userEvent(const sim::DeliveredEvent& event) {
 void Checker::follow(AppModel* model) {
     if (m_model == model)
         return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     m_busySince.reset();
     m_refreshingSince.reset();
+    m_refreshBegunEditing = false;
+    m_placesRead = false;
+    if (!model)
+        return;
+    connect(model, &AppModel::editingChanged, this, [this] {
+        m_refreshBegunEditing = false;
+        m_placesRead = false;
+    });
+    connect(model, &AppModel::refreshingChanged, this, &Checker::refreshingChanged);
+}
+
+void Checker::refreshingChanged() {
+    if (!m_model)
+        return;
+    const bool failing = m_world.worldFaults().windowListFails;
+    if (m_model->refreshing()) {
+        m_refreshBegunEditing = m_model->editing();
+        m_windowListFailed = failing;
+        return;
+    }
+    m_windowListFailed = m_windowListFailed || failing;
+    m_placesRead = m_refreshBegunEditing && m_model->editing() && !m_windowListFailed;
 }
 
 std::optional<QString> Checker::afterStep() {
     auto* session = m_host.session();
     follow(session ? session->model() : nullptr);
     sample();
+    if (m_model && m_model->refreshing())
+        m_windowListFailed = m_windowListFailed || m_world.worldFaults().windowListFails;
     if (m_killing && !m_host.isRunning()) {
         m_userCursor = m_world.cursorLocation();
         m_userMovedDuringGesture = false;
@@ -88,7 +115,7 @@ std::optional<QString> Checker::afterStep() {
     if (m_flagViolation)
         return m_flagViolation;
     for (auto check : {&Checker::moxenItems, &Checker::stranded, &Checker::preferenceFile, &Checker::cursor,
-                       &Checker::entries}) {
+                       &Checker::entries, &Checker::groupsMatchPlaces}) {
         if (auto broken = (this->*check)())
             return broken;
     }
@@ -128,9 +155,13 @@ std::optional<QString> Checker::stranded() const {
     if (first.auxiliaryTopRightArea)
         housingRight = first.auxiliaryTopRightArea->minX();
     for (const auto& item : m_world.menuBarItems()) {
-        if (item.onscreen || item.ownedByMoxen)
+        if (item.ownedByMoxen)
             continue;
-        const auto& f = item.frame;
+        // An item still moving is judged where its move ends: the window server finishes a move that a
+        // dead process asked for, as it does one that a relayout started.
+        const auto& f = item.movingTo ? *item.movingTo : item.frame;
+        if (item.movingTo ? f.minX() >= left && f.maxX() <= first.frame.maxX() : item.onscreen)
+            continue;
         const bool geometry =
             f.minX() < left || f.minX() < titlesEnd || (housingRight && f.minX() < *housingRight);
         if (!geometry)
@@ -213,6 +244,44 @@ std::optional<QString> Checker::entries() const {
         if (seen.contains(entry.id))
             return QStringLiteral("item %1 is listed twice").arg(entry.id);
         seen.insert(entry.id);
+    }
+    return std::nullopt;
+}
+
+} // namespace moxen::soak
+
+namespace moxen::soak {
+
+std::optional<QString> Checker::groupsMatchPlaces() const {
+    if (!m_model || !m_host.isRunning() || !m_placesRead || !m_model->editing() || !m_model->canManage() ||
+        m_model->busy() || m_model->refreshing())
+        return std::nullopt;
+    std::optional<double> dividerRight;
+    std::optional<double> permanentRight;
+    QHash<quint32, platform::ServerRect> frames;
+    for (const auto& item : m_world.menuBarItems()) {
+        if (!item.ownedByMoxen)
+            frames.insert(item.window, item.frame);
+        else if (item.autosaveName == QLatin1String("Moxen.Hidden"))
+            dividerRight = item.frame.maxX();
+        else if (item.autosaveName == QLatin1String("Moxen.AlwaysHidden"))
+            permanentRight = item.frame.maxX();
+    }
+    const auto entries = m_model->entries();
+    // Places read before an item moved say nothing about where things stand now.
+    for (const auto& entry : entries) {
+        const auto now = entry.windowID ? frames.constFind(*entry.windowID) : frames.cend();
+        if (now == frames.cend() || !(*now == entry.frame))
+            return std::nullopt;
+    }
+    const auto& restored = m_model->restoredEntry();
+    for (const auto& entry : entries) {
+        if (restored && restored->item.id == entry.id)
+            continue;
+        const ItemGroup place = LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);
+        if (entry.group != place)
+            return QStringLiteral("item %1 is listed as %2 while editing but stands in %3")
+                .arg(entry.id, entry.group.rawValue(), place.rawValue());
     }
     return std::nullopt;
 }

@@ -23,13 +23,17 @@ namespace moxen::soak {
 // The promises the soak holds Moxen to, checked after every step:
 //  - Moxen's three items exist exactly once while it runs, and not at all once it has ended;
 //  - once Moxen has ended, every item of every running application is on screen unless the geometry alone
-//    puts it off (left of the screen, over the menu titles, under the camera housing);
+//    puts it off (left of the screen, over the menu titles, under the camera housing); an item still
+//    moving is judged where its move ends;
 //  - `busy` and `refreshing` are never set for longer than the longest legal operation;
 //  - the preference file is absent, or readable and normalised;
 //  - the cursor is where the user left it whenever no gesture of Moxen's is under way (a gesture the user
 //    moved the mouse during puts it back where it found it: the user's place counts from its end; a kill
 //    leaves it wherever the gesture had it);
-//  - no item id is listed twice among the entries.
+//  - no item id is listed twice among the entries;
+//  - while the layout is edited, every entry's group is the one its place between the dividers gives,
+//    once a refresh begun during the editing has read the places and as long as no item has moved since
+//    (the item out for a while keeps the group it came from).
 class Checker : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +65,8 @@ private:
     std::optional<QString> preferenceFile() const;
     std::optional<QString> cursor() const;
     std::optional<QString> entries() const;
+    std::optional<QString> groupsMatchPlaces() const;
+    void refreshingChanged();
 
     sim::World& m_world;
     SessionHost& m_host;
@@ -74,6 +80,11 @@ private:
     platform::ServerPoint m_userCursor;
     bool m_userMovedDuringGesture = false;
     bool m_killing = false;
+    // Whether a refresh begun while editing has ended since the editing began, and whether the window
+    // list failed during that refresh (then the refresh rightly had no divider to read places against).
+    bool m_refreshBegunEditing = false;
+    bool m_placesRead = false;
+    bool m_windowListFailed = false;
     QString m_preferencePath;
 };
 

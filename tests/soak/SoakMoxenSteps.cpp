@@ -76,7 +76,7 @@ QJsonObject StepMaker::moxenStep(const SessionHost& host) {
     case 5:
         if (!settingsOpen)
             return then({contextMenu(),
-                         step("chooseMenuItem", {{QStringLiteral("title"), QStringLiteral("设置…")}})});
+                         step("chooseMenuItem", {{QStringLiteral("title"), QStringLiteral("Moxen 设置…")}})});
         [[fallthrough]];
     default:
         if (settingsOpen)
@@ -89,13 +89,22 @@ QJsonObject StepMaker::moxenStep(const SessionHost& host) {
 QJsonObject StepMaker::settingsStep(const SessionHost& host) {
     AppModel* model = host.session()->model();
     const auto entries = model->entries();
-    switch (between(0, 6)) {
+    switch (between(0, 7)) {
     case 0:
     case 1: {
-        // A row's group picker, found through the search field.
+        // A row's group picker, found through the search field. Only names that find their row alone: a
+        // search that finds several may leave the row below the fold, and scripts cannot scroll.
+        const auto findsOnlyItself = [&](const StatusEntry& entry) {
+            for (const auto& other : entries) {
+                if (other.id != entry.id && (other.name.contains(entry.name, Qt::CaseInsensitive) ||
+                                             other.bundleID.contains(entry.name, Qt::CaseInsensitive)))
+                    return false;
+            }
+            return true;
+        };
         QList<StatusEntry> movable;
         for (const auto& entry : entries) {
-            if (!entry.id.startsWith(QLatin1String("com.apple.")))
+            if (!entry.id.startsWith(QLatin1String("com.apple.")) && findsOnlyItself(entry))
                 movable.append(entry);
         }
         if (movable.isEmpty())
@@ -139,6 +148,10 @@ QJsonObject StepMaker::settingsStep(const SessionHost& host) {
     case 4:
         return then({clickUI(QStringLiteral("菜单栏布局")), clickUI(QStringLiteral("试试展开"))});
     case 5:
+        // Editing the layout begins and ends with the page header's button.
+        return then({clickUI(QStringLiteral("菜单栏布局")),
+                     clickUI(model->editing() ? QStringLiteral("完成调整") : QStringLiteral("调整布局"))});
+    case 6:
         return clickUI(model->paused() ? QStringLiteral("继续管理") : QStringLiteral("暂停管理"));
     default:
         return step("closeWindow", {{QStringLiteral("title"), QStringLiteral("Moxen")}});

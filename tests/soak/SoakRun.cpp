@@ -96,6 +96,9 @@ RunResult runSeed(quint64 seed, int steps, const std::optional<QJsonObject>& gen
             bench.checker->expectKill();
         if (!bench.runner->runStep(step, &error)) {
             ++result.refused;
+            // The reason without the runner's step number, so that like refusals count together.
+            const qsizetype colon = error.indexOf(u'：');
+            ++result.refusals[step.verb + QStringLiteral(": ") + (colon < 0 ? error : error.mid(colon + 1))];
             return true;
         }
         done.append(object);

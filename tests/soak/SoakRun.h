@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <optional>
 
@@ -11,6 +12,7 @@ namespace moxen::soak {
 struct RunResult {
     int steps = 0;                // steps carried out
     int refused = 0;              // drawn steps the runner could not carry out (left out of the replay)
+    QMap<QString, int> refusals;  // how often each verb was refused, by the runner's reason
     std::optional<int> violation; // the step after which a promise broke
     QString what;                 // which promise, in one line
     QJsonObject replay;           // the script that replays the run up to the violation exactly

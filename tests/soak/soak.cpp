@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
                       QStringLiteral("W"), QStringLiteral("both")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("folder for replay scripts"),
                       QStringLiteral("DIR"), QStringLiteral(".")});
+    parser.addOption({QStringLiteral("refusals"), QStringLiteral("print why drawn steps were refused")});
     parser.addOption({QStringLiteral("replay"), QStringLiteral("run kept scripts with the checks")});
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("scripts for --replay"));
     parser.process(application);
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     qint64 total = 0;
     int violations = 0;
     int longest = 0;
+    QMap<QString, int> refusals;
     for (int i = 0; i < seeds; ++i) {
         const quint64 seed = firstSeed + quint64(i);
         // Even seeds run on the default world when both are asked for, odd ones on a generated world.
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
         }
         const auto result = runSeed(seed, steps, world);
         total += result.steps;
+        for (auto it = result.refusals.cbegin(); it != result.refusals.cend(); ++it)
+            refusals[it.key()] += it.value();
         longest = std::max(longest, result.violation ? *result.violation - 1 : result.steps);
         if (!result.violation)
             continue;
@@ -112,6 +116,10 @@ int main(int argc, char** argv) {
                 .arg(result.what, kept ? file : QStringLiteral("not written to ") + file));
     }
     const double elapsed = double(timer.nsecsElapsed()) / 1e9;
+    if (parser.isSet(QStringLiteral("refusals"))) {
+        for (auto it = refusals.cbegin(); it != refusals.cend(); ++it)
+            say(QStringLiteral("soak: refused %1 times: %2").arg(it.value(), 6).arg(it.key()));
+    }
     say(QStringLiteral(
             "soak: %1 seeds from %2, %3 steps in %4 s (%5 steps/s), longest run without a violation "
             "%6 steps, %7 violations")
