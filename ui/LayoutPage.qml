@@ -32,17 +32,29 @@ ListView {
     // file with bound components, so they reach out by the page's id instead.
     // qmllint disable unqualified
     header: Item {
-        // The height last seen, to follow a change.
+        // The height last seen, and where the view stood then, to follow a change.
         property real seen: 0
+        property real seenContentY: 0
 
         width: page.width
         implicitHeight: top.implicitHeight
-        // The header grows upwards over the rows when a notice comes; the view keeps its distance from
-        // the top instead, as a page that scrolls whole does, so a notice shows where the user looks.
+        // The header grows upwards over the rows when a notice comes, and shrinks from above when one
+        // goes; the view keeps its distance from the top instead, as a page that scrolls whole does, so a
+        // notice shows where the user looks. Measured from where the view stood before the change: the
+        // list may already have pulled a view left above its new top back into bounds.
         onHeightChanged: {
             if (seen > 0)
-                page.contentY -= height - seen;
+                page.contentY = seenContentY - (height - seen);
             seen = height;
+            seenContentY = page.contentY;
+        }
+
+        Connections {
+            target: page
+            function onContentYChanged() {
+                if (page.headerItem && page.headerItem.height === page.headerItem.seen)
+                    page.headerItem.seenContentY = page.contentY;
+            }
         }
 
         Column {

@@ -161,6 +161,7 @@ private slots:
     void loginToggleShowsWhatTheSystemReports();
     void pauseLinkStopsManaging();
     void setupHintBringsBackTheUnfilteredLayoutPage();
+    void noticesComingAndGoingKeepTheLayoutPageAtItsTop();
     void leavingTheShortcutPageEndsRecording();
 
 private:
@@ -199,6 +200,31 @@ void SettingsViewTest::cleanup() {
     m_clock.reset();
     m_snapshots.clear();
     m_error.clear();
+}
+void SettingsViewTest::noticesComingAndGoingKeepTheLayoutPageAtItsTop() {
+    // Given: the layout page at its top.
+    QVERIFY(launch(true));
+    const auto previewY = [this] {
+        const auto title = elementNamed(snapshot(), QStringLiteral("下方展开栏"));
+        return title.isEmpty()
+                   ? -1.0
+                   : title.value(QStringLiteral("frame")).toObject().value(QStringLiteral("y")).toDouble();
+    };
+    const double top = previewY();
+    QVERIFY(top > 0);
+
+    // When the permission goes, its card comes above the preview, in view.
+    QVERIFY2(step(R"({"do": "revoke", "permission": "accessibility"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
+    QVERIFY(!elementNamed(snapshot(), QStringLiteral("先连接你的菜单栏")).isEmpty());
+    QVERIFY(previewY() > top);
+
+    // When it comes back, the card goes and the page stands at its top again, the preview where it was.
+    QVERIFY2(step(R"({"do": "grant", "permission": "accessibility"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
+    QVERIFY(elementNamed(snapshot(), QStringLiteral("先连接你的菜单栏")).isEmpty());
+    QCOMPARE(previewY(), top);
+    QVERIFY(!elementNamed(snapshot(), QStringLiteral("试试展开")).isEmpty());
 }
 
 bool SettingsViewTest::launch(bool trusted) {
