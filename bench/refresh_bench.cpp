@@ -191,21 +191,18 @@ void run(int items, int iterations, QTextStream& out) {
     const auto fc = summarize(floor.cpu);
     const auto sc = summarize(steady.cpu);
     const auto pc = summarize(publishing.cpu);
+    const auto hc = summarize(handOver.cpu);
     out << QStringLiteral(
                "%1 items, CPU: floor %2 us, refresh %3 us, publishing refresh %4 us; refresh / floor "
-               "%5, publishing refresh / floor %6 (wall: %7)\n")
+               "%5, publishing refresh / floor %6 (wall: %7); the hand-over to the background job and "
+               "back %8 us, refresh without it / floor %9\n")
                .arg(items, 3)
                .arg(fc.medianMicroseconds, 0, 'f', 1)
                .arg(sc.medianMicroseconds, 0, 'f', 1)
                .arg(pc.medianMicroseconds, 0, 'f', 1)
                .arg(sc.medianMicroseconds / fc.medianMicroseconds, 0, 'f', 2)
                .arg(pc.medianMicroseconds / fc.medianMicroseconds, 0, 'f', 2)
-               .arg(s.medianMicroseconds / summarize(floor.wall).medianMicroseconds, 0, 'f', 2);
-    const auto hc = summarize(handOver.cpu);
-    out << QStringLiteral(
-               "%1 items, CPU: the hand-over to the background job and back %2 us; refresh without "
-               "it / floor %3\n")
-               .arg(items, 3)
+               .arg(s.medianMicroseconds / summarize(floor.wall).medianMicroseconds, 0, 'f', 2)
                .arg(hc.medianMicroseconds, 0, 'f', 1)
                .arg((sc.medianMicroseconds - hc.medianMicroseconds) / fc.medianMicroseconds, 0, 'f', 2);
     out.flush();

@@ -2,7 +2,8 @@
 // checked after every step. On the first broken promise it prints the seed and the step and writes the
 // script that replays the run exactly (open it with `moxen --script`).
 //
-//   soak [--seed N] [--seeds K] [--steps S] [--world default|generated|both] [--out DIR]
+//   soak [--seed N] [--seeds K] [--steps S] [--world default|generated|both] [--out DIR] [--refusals]
+//                              --refusals: also how often each drawn step was refused, and why
 //   soak --replay FILE...      runs kept scripts with the same checks
 #include "SoakRun.h"
 #include "SoakWorld.h"
