@@ -246,6 +246,8 @@ QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<
     const qint32 ownPid = platform.process->processIdentifier();
     QSet<QString> seen;
     QList<StatusEntry> result;
+    // Nearly every status window is an item's: enough room for all of them at once.
+    result.reserve(statusWindows.size());
 
     for (const auto& app : platform.workspace->runningApplications()) {
         if (app.processIdentifier == ownPid || !app.bundleIdentifier)
@@ -289,10 +291,9 @@ QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<
                 }
             }
 
-            const QString index = QString::number(j);
-            QString id = bundleID + u':' + (identifier ? *identifier : index);
+            QString id = bundleID + u':' + (identifier ? *identifier : QString::number(j));
             if (seen.contains(id))
-                id += u'#' + index;
+                id += u'#' + QString::number(j);
             else
                 seen.insert(id);
 

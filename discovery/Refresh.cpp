@@ -105,16 +105,16 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
             entry.group = known ? *cached : ItemGroup(ItemGroup::visible);
         }
 
-        if (!m_storedImages.contains(entry.id) && !m_attemptedImageCache.contains(entry.id)) {
+        auto stored = m_storedImages.constFind(entry.id);
+        if (stored == m_storedImages.cend() && !m_attemptedImageCache.contains(entry.id)) {
             m_attemptedImageCache.insert(entry.id);
             if (!m_iconCacheURL.isEmpty()) {
                 if (auto picture = IconCache::load(m_iconCacheURL, entry.id)) {
-                    m_storedImages.insert(entry.id, *picture);
+                    stored = m_storedImages.insert(entry.id, *picture);
                     loadedPictures = true;
                 }
             }
         }
-        const auto stored = m_storedImages.constFind(entry.id);
         if (stored != m_storedImages.cend())
             entry.image = *stored;
         entry.isStatusImage = stored != m_storedImages.cend();

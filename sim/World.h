@@ -6,6 +6,7 @@
 #include "platform/Screens.h"
 #include "platform/Workspace.h"
 #include "sim/SimTypes.h"
+#include "sim/WindowInfoCache.h"
 
 #include <QImage>
 #include <QObject>
@@ -319,6 +320,8 @@ private:
     platform::Scheduler& m_scheduler;
     mutable std::mutex m_mutex;
     std::unique_ptr<WorldState> m_state;
+    // The window list's dictionaries, per listing (all windows, on-screen ones), under m_mutex.
+    mutable WindowInfoCache m_windowInfoCache[2];
     std::vector<std::function<void()>> m_deferred;
     bool m_runningDeferred = false;
     bool m_changedPending = false;

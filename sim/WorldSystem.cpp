@@ -5,6 +5,7 @@
 #include "sim/MoxenProcess.h"
 #include "sim/SimAccessibility.h"
 #include "sim/SimSystem.h"
+#include "sim/WindowInfoCache.h"
 #include "sim/WorldState.h"
 
 #include "platform/VirtualScheduler.h"
@@ -535,23 +536,31 @@ std::optional<QVariantList> World::windowInfo(Pid caller, quint32 options) const
         return std::nullopt;
     const bool onScreenOnly = (options & wl::optionOnScreenOnly) != 0;
     QVariantList list;
-    list.reserve(qsizetype(st.windows.size()) + 64);
+    list.reserve(qsizetype(st.windows.size() + st.items.size()));
     for (const auto& w : windowsLocked()) {
         if (onScreenOnly && !w.onscreen)
             continue;
-        QVariantMap info;
-        info.insert(wl::number, QVariant::fromValue<uint>(w.number));
-        info.insert(wl::layer, QVariant::fromValue<int>(w.level));
-        info.insert(wl::bounds, platform::dictionaryFromRect(w.frame));
+        WindowInfoValues values;
+        values.number = w.number;
+        values.level = w.level;
+        values.frame = w.frame;
         // Other processes' window names are the system's to give only with screen recording.
         if (!w.name.isEmpty() && (w.owner == caller || st.screenRecording))
-            info.insert(wl::name, own(w.name));
+            values.name = own(w.name);
         if (const auto* app = st.app(w.owner); app && app->name)
-            info.insert(wl::ownerName, own(*app->name));
-        info.insert(wl::ownerPID, QVariant::fromValue<int>(w.owner));
-        info.insert(wl::isOnscreen, w.onscreen);
-        list.append(std::move(info));
+            values.ownerName = own(*app->name);
+        values.owner = w.owner;
+        values.onscreen = w.onscreen;
+#ifdef MOXEN_SIM_DEEP_COPIES
+        list.append(WindowInfoCache::build(values));
+#else
+        list.append(
+            m_windowInfoCache[onScreenOnly ? 1 : 0].info(std::size_t(list.size()), std::move(values)));
+#endif
     }
+#ifndef MOXEN_SIM_DEEP_COPIES
+    m_windowInfoCache[onScreenOnly ? 1 : 0].truncate(std::size_t(list.size()));
+#endif
     return list;
 }
 

@@ -3,6 +3,7 @@
 #include "ui/EntryFilter.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace moxen::ui {
@@ -85,7 +86,8 @@ void EntryRows::insertRun(qsizetype at, const QList<Row>& rows) {
 void EntryRows::show(const EntryFilter& filter) {
     QList<const StatusEntry*> wanted;
     QHash<QString, qsizetype> wantedAt;
-    for (const StatusEntry& entry : m_entries) {
+    // Read through a const view: the list is shared with the model's, and a write access would copy it.
+    for (const StatusEntry& entry : std::as_const(m_entries)) {
         if (filter.accepts(entry)) {
             wantedAt.insert(entry.id, wanted.size());
             wanted.append(&entry);

@@ -1,8 +1,11 @@
 // Protects the simulated window list: status windows at layer 25 named after their autosave names,
-// menus at the pop-up menu level, the on-screen-only option, window levels by key and failures.
+// menus at the pop-up menu level, the on-screen-only option, window levels by key and failures, and
+// listings that follow every change of the world.
 #include "SimTestWorld.h"
 
+#include <QSet>
 #include <QTest>
+#include <functional>
 
 using namespace moxen;
 using namespace moxen::sim;
@@ -57,6 +60,55 @@ private slots:
         QCOMPARE(info->value(wl::ownerName).toString(), QStringLiteral("notes"));
         QCOMPARE(info->value(wl::ownerPID).toInt(), pid);
         QCOMPARE(info->value(wl::isOnscreen).toBool(), true);
+    }
+
+    void eachListingShowsTheWorldAsItStandsThen() {
+        // given items of two applications, and both kinds of listing read before every change
+        const Pid a = addApp(world(), QStringLiteral("org.example.a"), {30, 40, 50});
+        const Pid b = addApp(world(), QStringLiteral("org.example.b"), {25});
+        bool recording = false;
+        const std::pair<const char*, std::function<void()>> changes[] = {
+            {"nothing", [] {}},
+            {"neighbours move", [&] { world().setItemLength(itemsOf(world(), a)[2].id, 70); }},
+            {"names may be read",
+             [&] {
+                 world().setPermission(Permission::screenRecording, true);
+                 recording = true;
+             }},
+            {"a window in the middle goes", [&] { world().removeStatusItem(itemsOf(world(), a)[1].id); }},
+            {"the rest pushed away", [&] { world().setItemLength(itemsOf(world(), b)[0].id, 10000); }},
+            {"an application quits", [&] { world().quitApplication(b); }},
+        };
+        for (const auto& [what, change] : changes) {
+            change();
+            for (const bool onScreenOnly : {false, true}) {
+                const quint32 options =
+                    wl::excludeDesktopElements | (onScreenOnly ? wl::optionOnScreenOnly : 0);
+                const auto list = *server().copyWindowInfo(options, wl::nullWindowID);
+                // then every item is listed as the world has it now
+                for (const Pid pid : {a, b}) {
+                    if (!world().application(pid))
+                        continue;
+                    for (const auto& item : itemsOf(world(), pid)) {
+                        const auto info = entry(list, item.window);
+                        QVERIFY2(bool(info) == (item.onscreen || !onScreenOnly), what);
+                        if (!info)
+                            continue;
+                        QVERIFY2(platform::rectFromDictionary(info->value(wl::bounds)) == item.frame, what);
+                        QVERIFY2(info->value(wl::isOnscreen).toBool() == item.onscreen, what);
+                        QVERIFY2(info->contains(wl::name) == recording, what);
+                    }
+                }
+                // and no window twice, none that is gone
+                QSet<uint> numbers;
+                for (const auto& v : list)
+                    numbers.insert(v.toMap().value(wl::number).toUInt());
+                qsizetype expected = 0;
+                for (const auto& w : world().windows())
+                    expected += (w.onscreen || !onScreenOnly) ? 1 : 0;
+                QVERIFY2(numbers.size() == list.size() && list.size() == expected, what);
+            }
+        }
     }
 
     void moxensWindowsAreNamedAfterTheirAutosaveNames() {
