@@ -6,6 +6,11 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 namespace moxen::platform {
 
 namespace {
@@ -13,8 +18,63 @@ namespace {
 thread_local Duration* t_jobCost = nullptr;
 } // namespace
 
+// Only one of the clock's threads ever runs at a time, so they are kept on one CPU: handing a job over is
+// then a switch on that CPU, where waking a thread on an idle one costs the switch again and a cold
+// cache (twice the CPU time of a poll on our machines). Now and then the calling thread is let go for a
+// batch, so that the system can move it off a CPU that other work has since crowded; threads it starts
+// meanwhile keep the one CPU. The calling thread gets its own CPUs back with the clock's end.
+struct VirtualScheduler::CpuSharing {
+#ifdef __linux__
+    static constexpr unsigned batchesBeforeLettingGo = 256;
+    pthread_t caller{};
+    cpu_set_t callerCpus{};
+    bool haveCallerCpus = false;
+    int cpu = -1;
+    unsigned batches = 0;
+
+    void letCallerGo() {
+        if (cpu >= 0 && haveCallerCpus)
+            pthread_setaffinity_np(caller, sizeof callerCpus, &callerCpus);
+        cpu = -1;
+    }
+
+    // Called on the calling thread before each batch; pins the worker beside it.
+    void beforeBatch(std::thread& worker) {
+        if (cpu >= 0 && ++batches % batchesBeforeLettingGo == 0) {
+            letCallerGo();
+            return;
+        }
+        if (cpu >= 0)
+            return;
+        if (!haveCallerCpus) {
+            caller = pthread_self();
+            haveCallerCpus = pthread_getaffinity_np(caller, sizeof callerCpus, &callerCpus) == 0;
+            if (!haveCallerCpus)
+                return;
+        }
+        const int current = sched_getcpu();
+        if (current < 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(current, &one);
+        if (pthread_setaffinity_np(caller, sizeof one, &one) != 0)
+            return;
+        cpu = current;
+        if (worker.joinable())
+            pthread_setaffinity_np(worker.native_handle(), sizeof one, &one);
+    }
+    ~CpuSharing() {
+        letCallerGo();
+    }
+#else
+    void beforeBatch(std::thread&) {}
+#endif
+};
+
 VirtualScheduler::VirtualScheduler(QDateTime epoch)
-    : m_epoch(std::move(epoch)) {}
+    : m_epoch(std::move(epoch))
+    , m_cpuSharing(std::make_unique<CpuSharing>()) {}
 
 VirtualScheduler::~VirtualScheduler() {
     finishHeldJobs();
@@ -26,6 +86,7 @@ VirtualScheduler::~VirtualScheduler() {
     m_jobReady.notify_all();
     if (m_worker.joinable())
         m_worker.join();
+    m_cpuSharing.reset();
 }
 
 Duration VirtualScheduler::now() const {
@@ -83,8 +144,14 @@ void VirtualScheduler::holdCurrentJob(Duration d) {
         *t_jobCost += d;
 }
 
+void VirtualScheduler::shareOneCpu() {
+    m_cpuSharing->beforeBatch(m_worker);
+}
+
 void VirtualScheduler::startJobsAndWait() {
     std::unique_lock lock(m_mutex);
+    if (!m_waitingJobs.empty())
+        shareOneCpu();
     if (m_interleaved) {
         startFlights(lock);
         return;
@@ -93,6 +160,7 @@ void VirtualScheduler::startJobsAndWait() {
     while (!m_waitingJobs.empty()) {
         // One worker is enough, as jobs never wait for each other, only for the world's lock. It is also
         // cheaper: with two taking turns, glibc gave back and faulted in a thread heap on every poll.
+        // Started from the calling thread, the worker shares its CPU from the first.
         if (!m_worker.joinable())
             m_worker = std::thread([this] { workerLoop(); });
         for (auto& job : m_waitingJobs) {
@@ -101,7 +169,10 @@ void VirtualScheduler::startJobsAndWait() {
         }
         m_unfinished += m_waitingJobs.size();
         m_waitingJobs.clear();
+        // Woken while we still held the lock, the worker would only wait for it again: two more switches.
+        lock.unlock();
         m_jobReady.notify_all();
+        lock.lock();
         m_batchDone.wait(lock, [this] { return m_unfinished == 0; });
         std::vector<std::function<void()>> finished;
         finished.swap(m_finishedWork);
@@ -129,8 +200,11 @@ void VirtualScheduler::workerLoop() {
         m_finishedWork.push_back(std::move(job.work));
         // Keyed by the job's own sequence number, so when the worker finishes never shows.
         insert(job.start + cost, job.seq, std::move(job.completion));
-        if (--m_unfinished == 0)
+        if (--m_unfinished == 0) {
+            lock.unlock();
             m_batchDone.notify_one();
+            lock.lock();
+        }
     }
 }
 

@@ -66,6 +66,7 @@ private:
     };
 
     struct Flight;
+    struct CpuSharing;
 
     CallId insert(Duration at, quint64 seq, std::function<void()> fn);
     void startFlights(std::unique_lock<std::mutex>& lock);
@@ -74,6 +75,8 @@ private:
     // The hold of an interleaved job; false on any other thread.
     bool holdFlight(Duration d);
     void startJobsAndWait();
+    // Before a batch is handed over, with jobs waiting.
+    void shareOneCpu();
     void workerLoop();
     // Pops and runs the first event due at or before limit. False when there is none.
     bool runOne(Duration limit);
@@ -95,6 +98,8 @@ private:
     bool m_stopping = false;
     std::condition_variable m_jobReady;
     std::condition_variable m_batchDone;
+
+    std::unique_ptr<CpuSharing> m_cpuSharing;
 
     bool m_interleaved = false;
     bool m_draining = false;
