@@ -292,10 +292,10 @@ QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<
             }
 
             QString id = bundleID + u':' + (identifier ? *identifier : QString::number(j));
-            if (seen.contains(id))
+            const auto seenBefore = seen.size();
+            seen.insert(id);
+            if (seen.size() == seenBefore)
                 id += u'#' + QString::number(j);
-            else
-                seen.insert(id);
 
             const auto* window = windowIndex.paired(axFrame);
             StatusEntry entry;
@@ -314,10 +314,18 @@ QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<
         }
     }
 
-    std::stable_sort(result.begin(), result.end(), [](const StatusEntry& a, const StatusEntry& b) {
-        return a.frame.minX() < b.frame.minX();
-    });
-    return result;
+    // Left to right, each entry moved once: sorting the entries themselves would move each many times.
+    std::vector<std::pair<double, qsizetype>> order;
+    order.reserve(size_t(result.size()));
+    for (qsizetype i = 0; i < result.size(); ++i)
+        order.emplace_back(result[i].frame.minX(), i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<StatusEntry> sorted;
+    sorted.reserve(result.size());
+    for (const auto& [minX, i] : order)
+        sorted.append(std::move(result[i]));
+    return sorted;
 }
 
 } // namespace moxen::Accessibility

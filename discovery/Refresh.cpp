@@ -131,8 +131,8 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     if (cacheMode && dividerRight) {
         const auto waiting = m_newItemsToPlace.size();
         for (const auto& entry : fresh) {
-            if (!cacheSnapshot.contains(entry.id) && !entry.isSystemLocked() &&
-                entry.frame.midX() < *dividerRight)
+            if (entry.frame.midX() < *dividerRight && !cacheSnapshot.contains(entry.id) &&
+                !entry.isSystemLocked())
                 m_newItemsToPlace.insert(entry.id);
         }
         if (m_newItemsToPlace.size() != waiting)

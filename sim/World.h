@@ -204,8 +204,9 @@ signals:
     void eventRecorded(const moxen::sim::DeliveredEvent& event);
 
 private:
-    // Charges the read latency to the background job making a read (nothing outside jobs).
-    void chargeRead() const;
+    // Charges the read latency to the background job making a read (nothing outside jobs). Called with
+    // the world's lock held, which it lets go of while the job waits, so that the world may change.
+    void chargeRead(std::unique_lock<std::mutex>& held) const;
     friend class MoxenProcess;
     friend class SimAccessibility;
     friend class SimWindowServer;

@@ -288,14 +288,13 @@ Duration World::readLatency() const {
     return m_state->readLatency;
 }
 
-void World::chargeRead() const {
-    Duration latency;
-    {
-        auto l = lock();
-        latency = m_state->readLatency;
-    }
-    if (latency > Duration::zero())
-        m_scheduler.holdCurrentJob(latency);
+void World::chargeRead(std::unique_lock<std::mutex>& held) const {
+    const Duration latency = m_state->readLatency;
+    if (latency <= Duration::zero())
+        return;
+    held.unlock();
+    m_scheduler.holdCurrentJob(latency);
+    held.lock();
 }
 
 Duration World::captureLatency() const {
@@ -384,10 +383,10 @@ AXError World::axRead(const platform::AXElement& handle, const QString& attribut
     const auto* e = dynamic_cast<const SimAXElement*>(handle.get());
     if (!e)
         return AXError::illegalArgument;
-    chargeRead();
     Duration hold{0};
     {
         auto l = lock();
+        chargeRead(l);
         const auto& st = *m_state;
         if (!st.accessibility)
             return AXError::apiDisabled;
@@ -529,8 +528,8 @@ AXError World::axReadLocked(const SimAXElement& e, Pid pid, const QString& attri
 
 std::optional<QVariantList> World::windowInfo(Pid caller, quint32 options) const {
     namespace wl = platform::windowlist;
-    chargeRead();
     auto l = lock();
+    chargeRead(l);
     const auto& st = *m_state;
     if (st.faults.windowListFails)
         return std::nullopt;
