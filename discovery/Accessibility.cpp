@@ -30,25 +30,25 @@ constexpr int minimumCaptureSide = 2; // pixels
 constexpr int maximumCaptureSide = 16384;
 
 std::optional<StatusWindow> decodeWindow(const QVariantMap& info) {
-    namespace wl = platform::windowlist;
-    const auto layer = WindowInfo::layer(info);
+    const auto f = WindowInfo::fields(info);
+    const auto layer = WindowInfo::integerValue(f.layer);
     if (!layer || *layer != statusWindowLayer)
         return std::nullopt;
-    const auto bounds = platform::rectFromDictionary(info.value(wl::bounds));
+    const auto bounds = platform::rectFromDictionary(f.bounds);
     if (!bounds || !(bounds->height < maximumItemHeight))
         return std::nullopt;
-    const auto number = WindowInfo::number(info);
+    const auto number = WindowInfo::numberValue(f.number);
     if (!number)
         return std::nullopt;
 
     StatusWindow window;
     window.id = *number;
     window.frame = *bounds;
-    window.name = WindowInfo::text(info, wl::name).value_or(QString());
-    window.ownerPID = WindowInfo::ownerPID(info).value_or(0);
-    const auto onscreen = info.value(wl::isOnscreen);
-    if (onscreen.typeId() == QMetaType::Bool)
-        window.onscreen = onscreen.toBool();
+    if (f.name.typeId() == QMetaType::QString)
+        window.name = f.name.toString();
+    window.ownerPID = WindowInfo::ownerPIDValue(f.ownerPID).value_or(0);
+    if (f.isOnscreen.typeId() == QMetaType::Bool)
+        window.onscreen = f.isOnscreen.toBool();
     return window;
 }
 

@@ -29,8 +29,33 @@ std::optional<qint64> integerValue(const QVariant& v) {
     }
 }
 
+Fields fields(const QVariantMap& info) {
+    namespace wl = platform::windowlist;
+    Fields f;
+    for (auto it = info.cbegin(); it != info.cend(); ++it) {
+        const QString& key = it.key();
+        if (key == wl::number)
+            f.number = it.value();
+        else if (key == wl::layer)
+            f.layer = it.value();
+        else if (key == wl::bounds)
+            f.bounds = it.value();
+        else if (key == wl::name)
+            f.name = it.value();
+        else if (key == wl::ownerPID)
+            f.ownerPID = it.value();
+        else if (key == wl::isOnscreen)
+            f.isOnscreen = it.value();
+    }
+    return f;
+}
+
 std::optional<quint32> number(const QVariantMap& info) {
-    const auto n = integerValue(info.value(platform::windowlist::number));
+    return numberValue(info.value(platform::windowlist::number));
+}
+
+std::optional<quint32> numberValue(const QVariant& value) {
+    const auto n = integerValue(value);
     if (!n || *n < 0 || *n > qint64(std::numeric_limits<quint32>::max()))
         return std::nullopt;
     return quint32(*n);
@@ -41,7 +66,11 @@ std::optional<qint64> layer(const QVariantMap& info) {
 }
 
 std::optional<qint32> ownerPID(const QVariantMap& info) {
-    const auto pid = integerValue(info.value(platform::windowlist::ownerPID));
+    return ownerPIDValue(info.value(platform::windowlist::ownerPID));
+}
+
+std::optional<qint32> ownerPIDValue(const QVariant& value) {
+    const auto pid = integerValue(value);
     if (!pid || *pid < std::numeric_limits<qint32>::min() || *pid > std::numeric_limits<qint32>::max())
         return std::nullopt;
     return qint32(*pid);

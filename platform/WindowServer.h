@@ -51,13 +51,22 @@ inline std::optional<ServerRect> rectFromDictionary(const QVariant& v) {
     if (v.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const auto m = v.toMap();
+    // One pass over the entries: looking each key up would search them four times.
+    const QVariant* found[4] = {};
+    for (auto it = m.cbegin(); it != m.cend(); ++it) {
+        for (int i = 0; i < 4; ++i) {
+            if (it.key() == windowlist::rectKeys[i]) {
+                found[i] = &it.value();
+                break;
+            }
+        }
+    }
     double out[4];
     for (int i = 0; i < 4; ++i) {
-        const auto it = m.find(windowlist::rectKeys[i]);
-        if (it == m.end() || !isNumber(*it))
+        if (!found[i] || !isNumber(*found[i]))
             return std::nullopt;
         bool ok = false;
-        out[i] = it->toDouble(&ok);
+        out[i] = found[i]->toDouble(&ok);
         if (!ok)
             return std::nullopt;
     }
