@@ -103,7 +103,7 @@ void AppDelegate::settingsWillClose() {
     const QPointer<AppModel> model(m_model.get());
     platform::spawn(*m_platform.scheduler, [model]() -> platform::Task<> {
         if (model)
-            co_await model->collapse();
+            co_await model->settingsClosed();
     });
 }
 

@@ -189,6 +189,10 @@ platform::Task<> AppModel::pollOnce(QPointer<AppModel> model) {
     co_await model->refresh(false);
     if (!model)
         co_return;
+    // An item still out for nothing goes back before anything new is placed.
+    co_await model->putBackWaitingItems();
+    if (!model)
+        co_return;
     // At most one new item per tick.
     co_await model->placeWaitingItem();
 }

@@ -122,10 +122,15 @@ public:
     void scheduleHide();
     void outsideClick();
     Q_INVOKABLE void touchPanel(bool inside);
+    // The pointer rests on the expansion bar, as the window server sees it now.
+    bool pointerOnPanel() const;
     void clicked();
     void hideBarFromMenu();
     void barPreferences();
     void showPanel();
+    // The settings window closed: the bar collapses and layout editing ends, even when a menu still open
+    // keeps the bar up for now.
+    platform::Task<> settingsClosed();
 
     // Icon capture (discovery/IconCapture.cpp): keeps a picture in memory, then in the icon cache folder.
     void rememberImage(const QImage& image, const QString& id);
@@ -212,6 +217,7 @@ public:
     bool loadingImages() const { return m_loadingImages; }
     QUrl iconCacheURL() const { return m_iconCacheURL; }
     const std::optional<RestoreBookmark>& restoredEntry() const { return m_restoredEntry; }
+    const QHash<QString, ItemGroup>& returningItems() const { return m_returningItems; }
 
     const platform::Platform& platform() const { return m_platform; }
 
@@ -290,6 +296,12 @@ private:
     void endItemOperation();
     void finishRestore(const RestoreBookmark& bookmark);
     void forgetTemporaryEntry();
+    // Items that were out when their window went (their application quit): by id, the group they go
+    // back to once they show up again, until then or until the user regroups them.
+    void rememberReturningItem(const QString& id, ItemGroup group);
+    void forgetReturningItem(const QString& id);
+    // The polling tick's way back: a bookmark whose way back failed, or a returning item.
+    platform::Task<> putBackWaitingItems();
 
     platform::Platform m_platform;
 
@@ -337,6 +349,7 @@ private:
     bool m_loadingImages = false;
     const QUrl m_iconCacheURL;
     std::optional<RestoreBookmark> m_restoredEntry;
+    QHash<QString, ItemGroup> m_returningItems;
     std::optional<platform::MonitorToken> m_shortcutMonitor;
 
     // The wake and screen-change observations, removed with the model.

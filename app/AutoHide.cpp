@@ -36,8 +36,10 @@ platform::Task<> AppModel::watchIdle(QPointer<AppModel> model, platform::Cancell
         co_await platform::sleep(scheduler, checkInterval, cancellation);
         if (cancellation.isCancelled() || !model)
             co_return;
-        // A menu in use or a button held down is activity, however long it lasts.
-        if (model->hasOpenMenu() || model->m_platform.events->pressedMouseButtons() != 0) {
+        // A menu in use, a button held down or the pointer resting on the bar is activity, however long it
+        // lasts: whoever re-armed the watch meanwhile (a save, a capture ending) cannot take that hold away.
+        if (model->hasOpenMenu() || model->m_platform.events->pressedMouseButtons() != 0 ||
+            model->pointerOnPanel()) {
             model->m_lastActivity = scheduler.currentDate();
             continue;
         }
@@ -63,6 +65,16 @@ void AppModel::outsideClick() {
     m_lastActivity = m_platform.scheduler->currentDate();
     if (m_expanded && !m_busy && !m_editing && m_preferences.autoHide)
         scheduleHide();
+}
+
+bool AppModel::pointerOnPanel() const {
+    if (!m_panel || !m_panel->isVisible())
+        return false;
+    const auto screens = m_platform.screens->screens();
+    const auto cursor = m_platform.events->cursorLocation();
+    if (screens.isEmpty() || !cursor)
+        return false;
+    return m_panel->frame().contains(platform::toAppKit(*cursor, screens.first().frame));
 }
 
 void AppModel::touchPanel(bool inside) {

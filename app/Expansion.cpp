@@ -9,6 +9,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr platform::Duration hoverDelay = 350ms;
+constexpr platform::Duration busyWaitStep = 100ms;
+constexpr int busyWaitLimit = 100;
 
 const QString nothingHiddenHint = QStringLiteral(
     "还没有收起的图标。在菜单栏布局中，把想收纳的应用设为「收进展开栏」，再点击菜单栏上的 ∨。");
@@ -105,6 +107,26 @@ platform::Task<> AppModel::collapse() {
     setBusy(false);
 }
 
+platform::Task<> AppModel::settingsClosed() {
+    const QPointer<AppModel> self(this);
+    // An operation under way (a group change, say) ends first; a bounded wait, as one may hang.
+    for (int waited = 0; m_busy && waited < busyWaitLimit; ++waited) {
+        co_await platform::sleep(*m_platform.scheduler, busyWaitStep);
+        if (!self)
+            co_return;
+    }
+    co_await collapse();
+    if (!self)
+        co_return;
+    // Refused (a menu still open, or still busy): the layout is not being edited once its window is
+    // gone all the same; the dividers go back, and auto-hide collapses the bar when it may.
+    if (m_editing) {
+        setEditing(false);
+        applyLengths();
+        scheduleHide();
+    }
+}
+
 void AppModel::clicked() {
     const auto event = m_platform.application->currentEvent();
     // The right button is for the chevron's own menu, never for expanding.
@@ -112,6 +134,9 @@ void AppModel::clicked() {
         contextMenu();
         return;
     }
+    // A click settles what the pointer resting on the chevron was about to do.
+    if (m_hoverTask)
+        m_hoverTask->cancel();
     const QPointer<AppModel> self(this);
     platform::spawn(*m_platform.scheduler, [self]() -> platform::Task<> {
         if (self)
@@ -136,6 +161,9 @@ platform::Task<> AppModel::hoverToOpen(QPointer<AppModel> model, platform::Cance
         co_return;
     co_await platform::sleep(*model->m_platform.scheduler, hoverDelay, cancellation);
     if (cancellation.isCancelled() || !model)
+        co_return;
+    // Hover only ever opens: a click during the delay already decided, and must not be undone.
+    if (model->m_expanded)
         co_return;
     co_await model->toggle();
 }

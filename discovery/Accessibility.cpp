@@ -172,6 +172,23 @@ QList<StatusWindow> windows(platform::WindowServer& windowServer) {
     return decodeWindowList(windowServer.copyWindowInfo(wl::excludeDesktopElements, wl::nullWindowID));
 }
 
+std::optional<QList<StatusWindow>> readWindows(platform::WindowServer& windowServer) {
+    namespace wl = platform::windowlist;
+    const auto list = windowServer.copyWindowInfo(wl::excludeDesktopElements, wl::nullWindowID);
+    if (!list)
+        return std::nullopt;
+    // A list that is not one of dictionaries was not read either.
+    for (const auto& item : *list) {
+        if (item.typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+    }
+    return decodeWindowList(list);
+}
+
+std::optional<StatusWindow> decodeStatusWindow(const QVariantMap& info) {
+    return decodeWindow(info);
+}
+
 std::optional<ServerRect> frame(platform::AXService& accessibility, const AXElement& element) {
     AXAnyValue position;
     AXAnyValue size;

@@ -25,8 +25,13 @@ namespace moxen::Accessibility {
 
 // Status-level windows under 80 points tall, front to back, off-screen ones included.
 QList<StatusWindow> windows(platform::WindowServer& windowServer);
+// The same, or nothing when the list could not be read: a failed read says nothing about which windows
+// have gone.
+std::optional<QList<StatusWindow>> readWindows(platform::WindowServer& windowServer);
 // The same decoding applied to a window list already read; exposed for the decoding rules' tests.
 QList<StatusWindow> decodeWindowList(const std::optional<QVariantList>& list);
+// One dictionary of the window list as an item's status window, or nothing when it is not one.
+std::optional<StatusWindow> decodeStatusWindow(const QVariantMap& info);
 
 // An element's frame from its position and size, both read without setting a timeout.
 std::optional<platform::ServerRect> frame(platform::AXService& accessibility,

@@ -21,6 +21,11 @@ std::optional<StatusEntry> entryWithId(const QList<StatusEntry>& entries, const 
     return std::nullopt;
 }
 
+QString crossedMessage() {
+    return QStringLiteral("两条分界线的顺序颠倒了，暂时无法调整分组：请按住 ⌘，把「始终隐藏」分界线拖回"
+                          "「收进展开栏」分界线的左侧，再选择分组。");
+}
+
 } // namespace
 
 platform::Task<> AppModel::beginEditing() {
@@ -56,9 +61,10 @@ platform::Task<> AppModel::setGroup(StatusEntry entry, ItemGroup group) {
     const QPointer<AppModel> self(this);
     auto& scheduler = *m_platform.scheduler;
 
-    // 2. An item the user places explicitly is not to be put back later.
+    // 2. An item the user places explicitly is not to be put back later, nor its popup followed.
     if (m_restoredEntry && m_restoredEntry->item.id == entry.id)
-        setRestoredEntry(std::nullopt);
+        forgetTemporaryEntry();
+    forgetReturningItem(entry.id);
 
     // 3.
     setBusy(true);
@@ -107,6 +113,15 @@ platform::Task<> AppModel::setGroup(StatusEntry entry, ItemGroup group) {
         co_return;
     }
 
+    // Crossed dividers (the always-hidden one dragged right of the other by hand) mean no group is where
+    // the user would expect it: say so and change nothing until they stand in order again.
+    if (!(permanentFrame->maxX() < dividerFrame->maxX())) {
+        applyLengths();
+        setMessage(crossedMessage());
+        setBusy(false);
+        co_return;
+    }
+
     // 8.
     const platform::ServerPoint drop{LayoutGeometry::destinationX(group, dividerFrame->minX(),
                                                                   dividerFrame->maxX(),
@@ -133,7 +148,7 @@ platform::Task<> AppModel::setGroup(StatusEntry entry, ItemGroup group) {
         setMessage(std::nullopt);
         setSetupHint(std::nullopt);
         if (m_restoredEntry && m_restoredEntry->item.id == entry.id)
-            setRestoredEntry(std::nullopt);
+            forgetTemporaryEntry();
     } else {
         setMessage(
             QStringLiteral("系统没有移动「%1」。可按住 ⌘，把它拖到分界线的相应一侧。").arg(entry.name));

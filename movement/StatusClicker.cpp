@@ -33,11 +33,14 @@ platform::Task<bool> StatusClicker::press(StatusEntry entry) {
         co_return false;
     const quint32 window = *entry.windowID;
     std::optional<StatusWindow> found;
+    // The application's own item windows, on screen or not: one that comes on screen later (a divider
+    // shrinking) is an item, never the pressed item's popup.
+    QSet<quint32> itemWindows;
     for (const auto& w : Accessibility::windows(*platform.windowServer)) {
-        if (w.id == window) {
+        if (w.id == window)
             found = w;
-            break;
-        }
+        if (w.ownerPID == entry.pid)
+            itemWindows.insert(w.id);
     }
     if (!found || !found->onscreen)
         co_return false;
@@ -72,7 +75,7 @@ platform::Task<bool> StatusClicker::press(StatusEntry entry) {
 
     // 7. From here on the press happens: follow it, and note what was already open.
     m_targetPID = entry.pid;
-    QSet<quint32> existing;
+    QSet<quint32> existing = itemWindows;
     for (const auto& value :
          platform.windowServer->copyWindowInfo(onScreenWindows, platform::windowlist::nullWindowID)
              .value_or(QVariantList())) {
@@ -129,9 +132,13 @@ bool StatusClicker::hasTargetPopup() const {
         const auto owner = WindowInfo::ownerPID(info);
         const auto number = WindowInfo::number(info);
         const auto layer = WindowInfo::layer(info);
-        if (owner && number && layer && *owner == *m_targetPID && !m_existingWindows.contains(*number) &&
-            *layer > 0 && *layer < screenSaverLevel)
-            return true;
+        if (!owner || !number || !layer || *owner != *m_targetPID || m_existingWindows.contains(*number) ||
+            !(*layer > 0 && *layer < screenSaverLevel))
+            continue;
+        // An item window the application made after the press (a re-created item) is no popup either.
+        if (Accessibility::decodeStatusWindow(info))
+            continue;
+        return true;
     }
     return false;
 }

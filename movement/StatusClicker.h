@@ -22,7 +22,7 @@ public:
     // The process of the last pressed item; nothing while no press is followed.
     std::optional<qint32> targetPID() const { return m_targetPID; }
     void setTargetPID(std::optional<qint32> pid) { m_targetPID = pid; }
-    // The on-screen windows that process owned just before the press.
+    // The on-screen windows that process owned just before the press, and its item windows.
     const QSet<quint32>& existingWindows() const { return m_existingWindows; }
     void setExistingWindows(QSet<quint32> windows) { m_existingWindows = std::move(windows); }
 
@@ -32,7 +32,7 @@ public:
     platform::Task<bool> press(StatusEntry entry);
 
     // A window of the pressed item's process that was not on screen before the press, above the normal
-    // window layer and below the screen saver's. Reads the window list afresh.
+    // window layer and below the screen saver's, and not an item window. Reads the window list afresh.
     bool hasTargetPopup() const;
 
 private:

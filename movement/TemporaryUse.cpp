@@ -37,9 +37,15 @@ platform::Task<> AppModel::restoreTemporaryEntry() {
     auto& scheduler = *m_platform.scheduler;
     const RestoreBookmark bookmark = *m_restoredEntry;
 
-    // 2. An item whose window has gone is forgotten without a word.
-    if (!windowWithId(Accessibility::windows(*m_platform.windowServer), bookmark.item.windowID)) {
+    // 2. A list that cannot be read says nothing about the item: the bookmark stays for the next chance.
+    // An item whose window has gone (its application quit, or made the item anew) is no longer out, but
+    // its group is still the user's: it goes back when it shows up again.
+    const auto listed = Accessibility::readWindows(*m_platform.windowServer);
+    if (!listed)
+        co_return;
+    if (!windowWithId(*listed, bookmark.item.windowID)) {
         forgetTemporaryEntry();
+        rememberReturningItem(bookmark.item.id, bookmark.group);
         co_return;
     }
 
@@ -116,6 +122,67 @@ platform::Task<> AppModel::finishTemporaryUse() {
 void AppModel::finishRestore(const RestoreBookmark& bookmark) {
     m_groupCache.insert(bookmark.item.id, bookmark.group);
     forgetTemporaryEntry();
+    // The item is back after all: the request to regroup it no longer holds.
+    if (m_message == notRestoredMessage(bookmark.item.name))
+        setMessage(std::nullopt);
+}
+
+void AppModel::rememberReturningItem(const QString& id, ItemGroup group) {
+    if (id.isEmpty())
+        return;
+    m_returningItems.insert(id, group);
+}
+
+void AppModel::forgetReturningItem(const QString& id) {
+    m_returningItems.remove(id);
+}
+
+platform::Task<> AppModel::putBackWaitingItems() {
+    // The same moments as a new item's placement: nothing of the user's under way, the bar collapsed.
+    if ((!m_restoredEntry && m_returningItems.isEmpty()) || m_busy || !mayPlaceNewItem())
+        co_return;
+    const QPointer<AppModel> self(this);
+
+    // An item back in the menu bar where the user's group does not have it is brought out for the way back.
+    if (!m_restoredEntry) {
+        const auto windows = Accessibility::readWindows(*m_platform.windowServer);
+        if (!windows)
+            co_return;
+        const auto divider = windowFrame(m_divider, *windows);
+        const auto permanent = windowFrame(m_permanent, *windows);
+        if (!divider)
+            co_return;
+        const std::optional<double> permanentRight =
+            permanent ? std::optional<double>(permanent->maxX()) : std::nullopt;
+        for (const auto& entry : std::as_const(m_entries)) {
+            const auto wanted = m_returningItems.constFind(entry.id);
+            if (wanted == m_returningItems.cend() || !entry.windowID)
+                continue;
+            const StatusWindow* window = windowWithId(*windows, entry.windowID);
+            if (!window)
+                continue;
+            const ItemGroup group = *wanted;
+            m_returningItems.erase(wanted);
+            if (LayoutGeometry::group(window->frame.midX(), divider->maxX(), permanentRight) == group) {
+                m_groupCache.insert(entry.id, group);
+                co_return;
+            }
+            StatusEntry shown = entry;
+            shown.frame = window->frame;
+            setRestoredEntry(RestoreBookmark{shown, group, std::nullopt});
+            break;
+        }
+        if (!m_restoredEntry)
+            co_return;
+    }
+
+    // A way back that failed, or the returning item's: tried once per poll until it works.
+    setBusy(true);
+    co_await restoreTemporaryEntry();
+    if (!self)
+        co_return;
+    applyLengths();
+    setBusy(false);
 }
 
 void AppModel::forgetTemporaryEntry() {

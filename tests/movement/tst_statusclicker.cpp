@@ -138,6 +138,7 @@ private slots:
         QTest::newRow("window list fails") << "listFails";
         QTest::newRow("pushed off screen by a divider") << "pushed";
         QTest::newRow("listed on screen, but its centre is on no screen") << "outside";
+        QTest::newRow("its centre on a screen, but listed as not on screen") << "notOnscreen";
         QTest::newRow("events cannot be made") << "noEvents";
     }
     void refusals() {
@@ -170,6 +171,15 @@ private slots:
                                          {wl::layer, 25},
                                          {wl::bounds, platform::dictionaryFromRect({-500, 0, 30, 24})},
                                          {wl::isOnscreen, true}}};
+        }
+        if (refusal == "notOnscreen") {
+            // Under the camera housing or over the menu titles: drawn nowhere, though inside the screen.
+            windowList->replacement =
+                QVariantList{QVariantMap{{wl::number, *entry.windowID},
+                                         {wl::layer, 25},
+                                         {wl::bounds, platform::dictionaryFromRect(entry.frame)},
+                                         {wl::ownerPID, qint64(entry.pid)},
+                                         {wl::isOnscreen, false}}};
         }
         if (refusal == "noEvents") {
             WorldFaults faults;
@@ -237,6 +247,44 @@ private slots:
         }
         // then only a window the press brought up counts as its popup
         QCOMPARE(clicker->hasTargetPopup(), popup);
+    }
+
+    void aSiblingItemComingOnScreenIsNoPopup() {
+        // given an application with a second item, pushed off screen by a divider, and its first item
+        // pressed without anything opening
+        auto divider = moxen->platform().statusBar->statusItemWithLength(16);
+        divider->setAutosaveName(QStringLiteral("Moxen.Hidden"));
+        const Pid twin = addApp(world(), QStringLiteral("org.example.twin"), {30, 30});
+        auto twins = itemsOf(world(), twin);
+        const auto dividerFrame = [this] {
+            for (const auto& state : world().menuBarItems())
+                if (state.autosaveName == QStringLiteral("Moxen.Hidden"))
+                    return state.frame;
+            return platform::ServerRect{};
+        };
+        // The user drags the right one of the two past the divider, if it is not there already.
+        if (twins[0].frame.minX() < twins[1].frame.minX())
+            std::swap(twins[0], twins[1]);
+        if (twins[0].frame.minX() < dividerFrame().minX()) {
+            const ServerPoint from{twins[0].frame.midX(), twins[0].frame.midY()};
+            const ServerPoint to{dividerFrame().maxX() - 1, dividerFrame().midY()};
+            world().userMouseDown(from, platform::MouseButton::left, platform::eventflags::command);
+            world().userMouseMove(to, platform::eventflags::command);
+            world().userMouseUp(to, platform::MouseButton::left, platform::eventflags::command);
+            box->clock.advance(1s);
+        }
+        QVERIFY(world().item(twins[0].id)->frame.minX() > dividerFrame().minX());
+        QVERIFY(world().item(twins[1].id)->frame.minX() < dividerFrame().minX());
+        divider->setLength(10000);
+        QVERIFY(!world().item(twins[1].id)->onscreen);
+        world().setItemReaction(twins[0].id, ClickReaction::none);
+        QVERIFY(world().item(twins[0].id)->onscreen);
+        QCOMPARE(press(entryOf(twins[0].id)).result, std::optional(true));
+        // when the divider shrinks and the second item comes on screen (layout editing)
+        divider->setLength(16);
+        QVERIFY(world().item(twins[1].id)->onscreen);
+        // then its window is an item, not the pressed item's popup
+        QVERIFY(!clicker->hasTargetPopup());
     }
 
     void oddWindowListEntriesDoNotCount() {

@@ -1,0 +1,356 @@
+// Protects what happens where features meet: an item out for use while the layout is edited, a fault
+// during the way back, the pointer resting on the bar while something re-arms auto-hide, an application
+// quitting while its item is out, hover and click on the chevron, and dividers crossed by hand. Moxen
+// never stays stuck and never regroups an item the user did not touch.
+#include "Desk.h"
+
+#include "sim/MoxenIdentity.h"
+#include "sim/SimWindows.h"
+
+#include <QTest>
+
+using namespace moxen;
+using namespace moxen::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString tools = QStringLiteral("com.example.tools");
+
+std::optional<StatusEntry> entryWithId(const AppModel& model, const QString& id) {
+    for (const auto& entry : model.entries())
+        if (entry.id == id)
+            return entry;
+    return std::nullopt;
+}
+
+} // namespace
+
+class TogetherTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void closingTheSettingsWindowEndsEditing_data();
+    void closingTheSettingsWindowEndsEditing();
+    void aFailedWindowListKeepsTheItemsGroup_data();
+    void aFailedWindowListKeepsTheItemsGroup();
+    void theBarStaysUnderThePointer_data();
+    void theBarStaysUnderThePointer();
+    void anItemWhoseApplicationQuitWhileOutGoesBackWhenItReturns();
+    void aClickDuringTheHoverDelayLeavesTheBarOpen();
+    void crossedDividersRefuseGroupChanges_data();
+    void crossedDividersRefuseGroupChanges();
+
+private:
+    // Five items of Tools: t0 left of the permanent divider, t1 and t2 hidden, t3 and t4 visible.
+    bool arrange();
+    QString idOf(int i) const { return tools + u':' + QString::number(i); }
+    sim::ItemState item(int i) const { return *m_desk->world().item(m_items[i].id); }
+    // Runs an operation of the model to its end. True when it ended in time.
+    bool runToEnd(std::function<platform::Task<>()> operation);
+    // Expands the bar and brings t1 out with its menu, then the user dismisses the menu.
+    bool bringOutFirstHiddenItem();
+    bool closeSettings();
+    void clickAt(platform::ServerPoint at) {
+        m_desk->world().userMouseMove(at);
+        m_desk->world().userMouseDown(at);
+        m_desk->world().userMouseUp(at);
+    }
+    platform::ServerPoint centreOf(const platform::ServerRect& frame) const {
+        return {frame.midX(), frame.midY()};
+    }
+    // The idle time after which auto-hide has surely run, polls included.
+    platform::Duration pastTheHideDelay() const {
+        return std::chrono::milliseconds(qint64(m_desk->model()->preferences().hideDelay * 1000)) + 4s;
+    }
+    // Every item the model groups as hidden or always hidden stands off screen.
+    bool hiddenItemsAreOffScreen() const;
+
+    std::unique_ptr<Desk> m_desk;
+    QList<sim::ItemState> m_items;
+    sim::Pid m_pid = 0;
+};
+
+void TogetherTest::init() {
+    m_desk = std::make_unique<Desk>();
+    m_desk->world().setPermission(sim::Permission::accessibility, true);
+    m_desk->world().setDefaultsValue(sim::moxenBundleIdentifier, QStringLiteral("HasOpened"), true);
+}
+
+void TogetherTest::cleanup() {
+    m_desk.reset();
+    m_items.clear();
+}
+
+bool TogetherTest::arrange() {
+    const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
+    if (!pid)
+        return false;
+    m_pid = *pid;
+    m_items = m_desk->itemsOf(*pid);
+    if (!m_desk->world().arrangeMenuBar({m_items[0].id, permanentName, m_items[1].id, m_items[2].id,
+                                         hiddenName, m_items[3].id, m_items[4].id, toggleName}))
+        return false;
+    if (!m_desk->launch())
+        return false;
+    m_desk->advance(1s);
+    return m_desk->model()->hiddenEntries().size() == 2;
+}
+
+bool TogetherTest::runToEnd(std::function<platform::Task<>()> operation) {
+    auto done = std::make_shared<bool>(false);
+    platform::spawn(m_desk->clock(), [operation, done]() -> platform::Task<> {
+        co_await operation();
+        *done = true;
+    });
+    return m_desk->clock().advanceUntil([done] { return *done; }, 30s);
+}
+
+bool TogetherTest::bringOutFirstHiddenItem() {
+    auto* model = m_desk->model();
+    if (!runToEnd([model] { return model->toggle(); }) || !model->expanded())
+        return false;
+    const auto entry = entryWithId(*model, idOf(1));
+    if (!entry || !runToEnd([model, entry = *entry] { return model->open(entry); }))
+        return false;
+    if (!item(1).onscreen || m_desk->world().openMenus().size() != 1)
+        return false;
+    m_desk->world().dismissAllMenus();
+    return true;
+}
+
+bool TogetherTest::closeSettings() {
+    for (const auto& window : m_desk->world().windows()) {
+        const auto* simWindow = m_desk->session()->process()->windowFactory().windowWithNumber(window.number);
+        if (!simWindow || !window.onscreen || window.name != QStringLiteral("Moxen") ||
+            !simWindow->closeButtonFrame())
+            continue;
+        const QPointF button = simWindow->closeButtonFrame()->center();
+        clickAt({window.frame.x + button.x(), window.frame.y + button.y()});
+        return true;
+    }
+    return false;
+}
+
+bool TogetherTest::hiddenItemsAreOffScreen() const {
+    for (int i = 0; i < m_items.size(); ++i) {
+        const auto entry = entryWithId(*m_desk->model(), idOf(i));
+        if (!entry || (entry->group != ItemGroup::visible && item(i).onscreen))
+            return false;
+    }
+    return true;
+}
+
+void TogetherTest::closingTheSettingsWindowEndsEditing_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("the layout adjusted") << "adjust";
+    QTest::newRow("the item that is out given a group") << "setGroup";
+}
+
+void TogetherTest::closingTheSettingsWindowEndsEditing() {
+    QFETCH(QString, edit);
+
+    // Given a hidden item brought out from the bar, its menu dismissed, and the settings window open
+    QVERIFY(arrange());
+    QVERIFY(bringOutFirstHiddenItem());
+    auto* model = m_desk->model();
+    model->openSettings();
+    m_desk->settle();
+
+    // when the user edits the layout there
+    if (edit == QLatin1String("adjust")) {
+        QVERIFY(runToEnd([model] { return model->beginEditing(); }));
+    } else {
+        const auto entry = entryWithId(*model, idOf(1));
+        QVERIFY(entry);
+        QVERIFY(runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::hidden); }));
+    }
+    QVERIFY(model->editing());
+
+    // and closes the window, then stays idle
+    QVERIFY(closeSettings());
+    m_desk->advance(pastTheHideDelay());
+
+    // then editing is over, the bar collapsed, nothing is out and every hidden item is off screen again
+    QVERIFY(!model->editing());
+    QVERIFY(!model->expanded());
+    QVERIFY(!model->busy());
+    QVERIFY(!model->restoredEntry());
+    QVERIFY(!model->hasOpenMenu());
+    QCOMPARE(entryWithId(*model, idOf(1))->group, ItemGroup::hidden);
+    QVERIFY(hiddenItemsAreOffScreen());
+}
+
+void TogetherTest::aFailedWindowListKeepsTheItemsGroup_data() {
+    QTest::addColumn<bool>("autoHide");
+    QTest::newRow("the bar collapses") << true;
+    QTest::newRow("only the item goes back") << false;
+}
+
+void TogetherTest::aFailedWindowListKeepsTheItemsGroup() {
+    QFETCH(bool, autoHide);
+
+    // Given a hidden item out, its menu dismissed
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    auto preferences = model->preferences();
+    preferences.autoHide = autoHide;
+    model->setPreferences(preferences);
+    QVERIFY(bringOutFirstHiddenItem());
+
+    // when the window list fails while the item should go back, and works again later
+    sim::WorldFaults faults;
+    faults.windowListFails = true;
+    m_desk->world().setWorldFaults(faults);
+    m_desk->advance(pastTheHideDelay());
+    m_desk->world().setWorldFaults({});
+    if (!autoHide) {
+        // Without auto-hide the user closes the bar by hand.
+        QVERIFY(runToEnd([model] { return model->collapse(); }));
+    }
+    m_desk->advance(7s);
+
+    // then the item went back among the hidden items, and the model still calls it hidden
+    QVERIFY(!model->restoredEntry());
+    QVERIFY(!item(1).onscreen);
+    QVERIFY(item(1).frame.minX() >= m_desk->moxenItem(permanentName)->frame.maxX());
+    QVERIFY(item(1).frame.maxX() <= m_desk->moxenItem(hiddenName)->frame.minX());
+    QCOMPARE(entryWithId(*model, idOf(1))->group, ItemGroup::hidden);
+    QVERIFY(!model->message());
+
+    // and a relaunch of Moxen reads the same groups
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QCOMPARE(entryWithId(*m_desk->model(), idOf(1))->group, ItemGroup::hidden);
+    QCOMPARE(m_desk->model()->hiddenEntries().size(), 2);
+}
+
+void TogetherTest::theBarStaysUnderThePointer_data() {
+    QTest::addColumn<QString>("rearm");
+    QTest::newRow("a reorder of the bar saves the settings") << "reorder";
+    QTest::newRow("an outside click's bookkeeping") << "touch";
+}
+
+void TogetherTest::theBarStaysUnderThePointer() {
+    QFETCH(QString, rearm);
+
+    // Given the bar expanded and the pointer resting on it
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    QVERIFY(runToEnd([model] { return model->toggle(); }));
+    const auto screen = m_desk->world().screens().first().frame;
+    const auto bar = platform::toServer(model->panel()->frame(), screen);
+    m_desk->world().userMouseMove(centreOf(bar));
+    model->touchPanel(true);
+
+    // when something re-arms auto-hide meanwhile
+    if (rearm == QLatin1String("reorder"))
+        model->reorderPanel(idOf(2), idOf(1));
+    else
+        model->scheduleHide();
+    m_desk->advance(pastTheHideDelay() * 2);
+
+    // then the bar stays while the pointer is on it
+    QVERIFY(model->expanded());
+    QVERIFY(model->panel()->isVisible());
+
+    // and goes the delay after the pointer left
+    m_desk->world().userMouseMove({100, 500});
+    model->touchPanel(false);
+    m_desk->advance(pastTheHideDelay());
+    QVERIFY(!model->expanded());
+}
+
+void TogetherTest::anItemWhoseApplicationQuitWhileOutGoesBackWhenItReturns() {
+    // Given a hidden item out, its menu dismissed
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    QVERIFY(bringOutFirstHiddenItem());
+
+    // when its application quits (and the bar collapses), then starts again
+    QVERIFY(m_desk->world().quitApplication(m_pid));
+    m_desk->advance(pastTheHideDelay());
+    QVERIFY(!model->expanded());
+    const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
+    QVERIFY(pid);
+    m_pid = *pid;
+    m_items = m_desk->itemsOf(*pid);
+    m_desk->advance(10s);
+
+    // then the item that was out is back among the hidden ones, and every item kept its group
+    QVERIFY(!item(1).onscreen);
+    QVERIFY(item(1).frame.minX() >= m_desk->moxenItem(permanentName)->frame.maxX());
+    QVERIFY(item(1).frame.maxX() <= m_desk->moxenItem(hiddenName)->frame.minX());
+    QCOMPARE(entryWithId(*model, idOf(1))->group, ItemGroup::hidden);
+    QCOMPARE(entryWithId(*model, idOf(3))->group, ItemGroup::visible);
+    QVERIFY(!model->busy());
+    QVERIFY(model->returningItems().isEmpty());
+
+    // and a relaunch of Moxen reads the same groups
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QCOMPARE(entryWithId(*m_desk->model(), idOf(1))->group, ItemGroup::hidden);
+    QCOMPARE(entryWithId(*m_desk->model(), idOf(0))->group, ItemGroup::alwaysHidden);
+}
+
+void TogetherTest::aClickDuringTheHoverDelayLeavesTheBarOpen() {
+    // Given hover-to-open on
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    auto preferences = model->preferences();
+    preferences.hoverToOpen = true;
+    model->setPreferences(preferences);
+
+    // when the pointer arrives on the chevron and clicks at once
+    clickAt(centreOf(m_desk->moxenItem(toggleName)->frame));
+    m_desk->advance(2s);
+
+    // then the bar is open, and stays open under the resting pointer until auto-hide
+    QVERIFY(model->expanded());
+    QVERIFY(model->panel()->isVisible());
+}
+
+void TogetherTest::crossedDividersRefuseGroupChanges_data() {
+    QTest::addColumn<int>("group");
+    QTest::newRow("always hidden") << int(ItemGroup::Case::alwaysHidden);
+    QTest::newRow("hidden") << int(ItemGroup::Case::hidden);
+}
+
+void TogetherTest::crossedDividersRefuseGroupChanges() {
+    QFETCH(int, group);
+
+    // Given the layout being adjusted, and the always-hidden divider dragged right of the other by hand
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    QVERIFY(runToEnd([model] { return model->beginEditing(); }));
+    const auto from = centreOf(m_desk->moxenItem(permanentName)->frame);
+    const auto divider = m_desk->moxenItem(hiddenName)->frame;
+    const platform::ServerPoint to{divider.maxX() + 2, divider.midY()};
+    m_desk->world().userMouseDown(from, platform::MouseButton::left, platform::eventflags::command);
+    m_desk->world().userMouseMove(to, platform::eventflags::command);
+    m_desk->world().userMouseUp(to, platform::MouseButton::left, platform::eventflags::command);
+    m_desk->settle();
+    QVERIFY(m_desk->moxenItem(permanentName)->frame.minX() > m_desk->moxenItem(hiddenName)->frame.minX());
+    const auto before = item(3).frame;
+
+    // when the user gives a visible item a group
+    const auto entry = entryWithId(*model, idOf(3));
+    QVERIFY(entry);
+    QVERIFY(runToEnd([model, entry = *entry, group] {
+        return model->setGroup(entry, ItemGroup(ItemGroup::Case(group)));
+    }));
+
+    // then nothing moved, the item keeps its group, and the notice says why
+    QCOMPARE(item(3).frame, before);
+    QCOMPARE(entryWithId(*model, idOf(3))->group, ItemGroup::visible);
+    QVERIFY(model->message());
+    QVERIFY(model->message()->contains(QStringLiteral("分界线的顺序颠倒了")));
+    QVERIFY(!model->busy());
+}
+
+QTEST_GUILESS_MAIN(TogetherTest)
+#include "tst_together.moc"
