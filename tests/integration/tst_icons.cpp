@@ -183,6 +183,75 @@ private slots:
         QVERIFY(!entryWithId(*m_desk->model(), tools + QStringLiteral(":0"))->isStatusImage);
     }
 
+    void theWalkStopsWhenTheBarHidesOrAnItemCannotGoBack_data() {
+        QTest::addColumn<QString>("interruption");
+        QTest::newRow("the bar hidden while the first item is out") << "hide";
+        QTest::newRow("the first item will not go back") << "stuck";
+    }
+    void theWalkStopsWhenTheBarHidesOrAnItemCannotGoBack() {
+        QFETCH(QString, interruption);
+
+        // Given three hidden items without pictures, photographed only once on screen, slowly
+        const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 4);
+        QVERIFY(pid);
+        const auto items = m_desk->itemsOf(*pid);
+        QVERIFY(m_desk->world().arrangeMenuBar({items[0].id, items[1].id, items[2].id,
+                                                QStringLiteral("Moxen.Hidden"), items[3].id,
+                                                QStringLiteral("Moxen.Toggle")}));
+        QVERIFY(m_desk->launch());
+        m_desk->advance(1s);
+        auto* model = m_desk->model();
+        QCOMPARE(model->hiddenEntries().size(), 3);
+        m_desk->world().setCaptureLatency(300ms);
+        const auto drags = std::make_shared<QList<sim::WindowNumber>>();
+        QObject::connect(&m_desk->world(), &sim::World::eventRecorded, model,
+                         [this, drags, items, interruption, model](const sim::DeliveredEvent& event) {
+                             if (!event.synthesized || event.outcome != sim::EventOutcome::dragStarted)
+                                 return;
+                             drags->append(event.window);
+                             if (drags->size() != 1)
+                                 return;
+                             // The first item is on its way out: the user hides the bar, or it sticks.
+                             if (interruption == QLatin1String("hide")) {
+                                 m_desk->clock().callAfter(50ms, [model] {
+                                     platform::spawn(
+                                         *model->platform().scheduler,
+                                         [model]() -> platform::Task<> { co_await model->toggle(); });
+                                 });
+                             } else {
+                                 m_desk->clock().callAfter(50ms, [this, items] {
+                                     sim::ItemFaults refuses;
+                                     refuses.refusesDrags = true;
+                                     m_desk->world().setItemFaults(items[2].id, refuses);
+                                 });
+                             }
+                         });
+
+        // when the user expands the bar and the capture walk starts
+        auto done = std::make_shared<bool>(false);
+        platform::spawn(m_desk->clock(), [model, done]() -> platform::Task<> {
+            co_await model->toggle();
+            *done = true;
+        });
+        QVERIFY(m_desk->clock().advanceUntil([done] { return *done; }, 30s));
+        m_desk->advance(1s);
+
+        // then the walk began with the last item in the bar's order and brought out no other afterwards
+        QVERIFY(!drags->isEmpty());
+        QCOMPARE(drags->first(), items[2].window);
+        for (const auto window : std::as_const(*drags))
+            QCOMPARE(window, items[2].window);
+        QVERIFY(!m_desk->world().item(items[0].id)->onscreen);
+        QVERIFY(!m_desk->world().item(items[1].id)->onscreen);
+        if (interruption == QLatin1String("hide")) {
+            QVERIFY(!model->expanded());
+            QVERIFY(!model->restoredEntry());
+            QVERIFY(!m_desk->world().item(items[2].id)->onscreen);
+        } else {
+            QCOMPARE(model->restoredEntry()->item.id, tools + QStringLiteral(":2"));
+        }
+    }
+
 private:
     // Expands the model and runs refresh(capture: true) to its end. True when it ended in time.
     bool captureRefresh() {

@@ -42,6 +42,11 @@ private slots:
     void aClickDuringTheHoverDelayLeavesTheBarOpen();
     void crossedDividersRefuseGroupChanges_data();
     void crossedDividersRefuseGroupChanges();
+    void collapsingWaitsForTheOpenMenu_data();
+    void collapsingWaitsForTheOpenMenu();
+    void aWindowOfTheApplicationAfterTheWayBackIsNoMenu();
+    void aGroupChangeWhileEditingKeepsEveryItemInSight();
+    void nothingComesOutWhileThePreviousItemCannotGoBack();
 
 private:
     // Five items of Tools: t0 left of the permanent divider, t1 and t2 hidden, t3 and t4 visible.
@@ -51,7 +56,7 @@ private:
     // Runs an operation of the model to its end. True when it ended in time.
     bool runToEnd(std::function<platform::Task<>()> operation);
     // Expands the bar and brings t1 out with its menu, then the user dismisses the menu.
-    bool bringOutFirstHiddenItem();
+    bool bringOutFirstHiddenItem(bool dismiss = true);
     bool closeSettings();
     void clickAt(platform::ServerPoint at) {
         m_desk->world().userMouseMove(at);
@@ -108,7 +113,7 @@ bool TogetherTest::runToEnd(std::function<platform::Task<>()> operation) {
     return m_desk->clock().advanceUntil([done] { return *done; }, 30s);
 }
 
-bool TogetherTest::bringOutFirstHiddenItem() {
+bool TogetherTest::bringOutFirstHiddenItem(bool dismiss) {
     auto* model = m_desk->model();
     if (!runToEnd([model] { return model->toggle(); }) || !model->expanded())
         return false;
@@ -117,7 +122,8 @@ bool TogetherTest::bringOutFirstHiddenItem() {
         return false;
     if (!item(1).onscreen || m_desk->world().openMenus().size() != 1)
         return false;
-    m_desk->world().dismissAllMenus();
+    if (dismiss)
+        m_desk->world().dismissAllMenus();
     return true;
 }
 
@@ -350,6 +356,116 @@ void TogetherTest::crossedDividersRefuseGroupChanges() {
     QVERIFY(model->message());
     QVERIFY(model->message()->contains(QStringLiteral("分界线的顺序颠倒了")));
     QVERIFY(!model->busy());
+}
+
+void TogetherTest::collapsingWaitsForTheOpenMenu_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a screen change") << "screens";
+    QTest::newRow("pause") << "pause";
+    QTest::newRow("the settings window closing") << "settings";
+}
+
+void TogetherTest::collapsingWaitsForTheOpenMenu() {
+    QFETCH(QString, cause);
+
+    // Given a hidden item out with its menu open
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    if (cause == QLatin1String("settings")) {
+        model->openSettings();
+        m_desk->settle();
+    }
+    QVERIFY(bringOutFirstHiddenItem(false));
+
+    // when something else asks the bar to collapse
+    if (cause == QLatin1String("screens")) {
+        auto screen = m_desk->world().screens().first();
+        sim::ScreenSpec wider;
+        wider.frame = platform::AppKitRect{0, 0, screen.frame.width + 200, screen.frame.height};
+        m_desk->world().setScreens({wider});
+    } else if (cause == QLatin1String("pause")) {
+        model->togglePause();
+    } else {
+        m_desk->session()->delegate()->settings()->close();
+    }
+    m_desk->advance(2s);
+
+    // then the menu the user is in stays, and the item stays out under it
+    QCOMPARE(m_desk->world().openMenus().size(), 1);
+    QVERIFY(model->restoredEntry());
+
+    // and once the menu is closed and the user is idle, the item goes back and the bar collapses
+    m_desk->world().dismissAllMenus();
+    m_desk->advance(pastTheHideDelay());
+    QVERIFY(!model->restoredEntry());
+    QVERIFY(!model->expanded());
+    QVERIFY(!model->editing());
+    QVERIFY(item(1).frame.maxX() <= m_desk->moxenItem(hiddenName)->frame.minX());
+}
+
+void TogetherTest::aWindowOfTheApplicationAfterTheWayBackIsNoMenu() {
+    // Given a hidden item that was out and went back with the bar
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    QVERIFY(bringOutFirstHiddenItem());
+    m_desk->advance(pastTheHideDelay());
+    QVERIFY(!model->restoredEntry());
+
+    // when its application later shows a floating window
+    QVERIFY(m_desk->world().addWindow(m_pid, sim::WindowSpec{0, {400, 300, 200, 150}, 3, {}, true}));
+
+    // then no menu counts as open: the bar opens and hides again as usual
+    QVERIFY(!model->hasOpenMenu());
+    QVERIFY(runToEnd([model] { return model->toggle(); }));
+    QVERIFY(model->expanded());
+    m_desk->advance(pastTheHideDelay());
+    QVERIFY(!model->expanded());
+}
+
+void TogetherTest::aGroupChangeWhileEditingKeepsEveryItemInSight() {
+    // Given the layout being adjusted
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    QVERIFY(runToEnd([model] { return model->beginEditing(); }));
+
+    // when a visible item is moved to the hidden group
+    const auto entry = entryWithId(*model, idOf(3));
+    QVERIFY(entry);
+    QVERIFY(runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::hidden); }));
+
+    // then it is hidden, and every item is still on screen to be edited
+    QCOMPARE(entryWithId(*model, idOf(3))->group, ItemGroup::hidden);
+    for (int i = 0; i < m_items.size(); ++i)
+        QVERIFY2(item(i).onscreen, qPrintable(idOf(i)));
+    QVERIFY(!model->busy());
+}
+
+void TogetherTest::nothingComesOutWhileThePreviousItemCannotGoBack() {
+    // Given a hidden item out, its menu dismissed, and now refusing to be dragged
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    QVERIFY(bringOutFirstHiddenItem());
+    sim::ItemFaults refuses;
+    refuses.refusesDrags = true;
+    QVERIFY(m_desk->world().setItemFaults(m_items[1].id, refuses));
+
+    // when the user clicks the other hidden item's picture
+    const auto entry = entryWithId(*model, idOf(2));
+    QVERIFY(entry);
+    QVERIFY(runToEnd([model, entry = *entry] { return model->open(entry); }));
+
+    // then the other item stays hidden, the first is still out, and the user is told
+    QVERIFY(!item(2).onscreen);
+    QCOMPARE(model->restoredEntry()->item.id, idOf(1));
+    QCOMPARE(model->message(), std::optional<QString>(QStringLiteral(
+                                   "临时展开的「Tools」尚未恢复位置，请在布局中重新选择分组。")));
+    QVERIFY(!model->busy());
+
+    // and once it moves again, the next chance puts it back and the notice goes
+    QVERIFY(m_desk->world().setItemFaults(m_items[1].id, {}));
+    m_desk->advance(pastTheHideDelay());
+    QVERIFY(!model->restoredEntry());
+    QVERIFY(!model->message());
 }
 
 QTEST_GUILESS_MAIN(TogetherTest)
