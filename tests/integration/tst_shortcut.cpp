@@ -154,14 +154,21 @@ void ShortcutTest::recordingStoresCombination() {
 }
 
 void ShortcutTest::escapeKeepsOldShortcut() {
-    // Given Moxen recording, its old combination released for the recording
+    // Given Moxen recording (asked twice), its old combination released for the recording
     QVERIFY(launchInFront());
     auto* model = m_desk->model();
+    model->recordShortcut();
     model->recordShortcut();
     QVERIFY(moxenHotKeys().isEmpty());
 
     // when the user presses Escape
     press(keyEscape, 0, QStringLiteral("\x1b"));
+
+    // then the keys the user types next reach the application again: no recorder is left listening
+    m_desk->world().clearEventLog();
+    press(keyB, 0, QStringLiteral("b"));
+    QCOMPARE(m_desk->world().eventLog().size(), 1);
+    QVERIFY(m_desk->world().eventLog().first().outcome != sim::EventOutcome::consumedByMonitor);
 
     // then recording ends, nothing was stored and the old combination is registered again.
     QVERIFY(!model->shortcutRecording());

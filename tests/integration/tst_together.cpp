@@ -47,6 +47,7 @@ private slots:
     void aWindowOfTheApplicationAfterTheWayBackIsNoMenu();
     void aGroupChangeWhileEditingKeepsEveryItemInSight();
     void nothingComesOutWhileThePreviousItemCannotGoBack();
+    void aGroupChangeForAnItemThatLeftEndsQuietly();
 
 private:
     // Five items of Tools: t0 left of the permanent divider, t1 and t2 hidden, t3 and t4 visible.
@@ -168,6 +169,9 @@ void TogetherTest::closingTheSettingsWindowEndsEditing() {
     // when the user edits the layout there
     if (edit == QLatin1String("adjust")) {
         QVERIFY(runToEnd([model] { return model->beginEditing(); }));
+        // the item out stands among the visible ones, yet keeps the group it came from
+        QVERIFY(item(1).frame.minX() >= m_desk->moxenItem(hiddenName)->frame.maxX());
+        QCOMPARE(entryWithId(*model, idOf(1))->group, ItemGroup::hidden);
     } else {
         const auto entry = entryWithId(*model, idOf(1));
         QVERIFY(entry);
@@ -438,6 +442,22 @@ void TogetherTest::aGroupChangeWhileEditingKeepsEveryItemInSight() {
     for (int i = 0; i < m_items.size(); ++i)
         QVERIFY2(item(i).onscreen, qPrintable(idOf(i)));
     QVERIFY(!model->busy());
+}
+
+void TogetherTest::aGroupChangeForAnItemThatLeftEndsQuietly() {
+    // Given a group change asked for a visible item, whose application quits while it runs
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    const auto entry = entryWithId(*model, idOf(3));
+    QVERIFY(entry);
+    m_desk->clock().callAfter(50ms, [this] { m_desk->world().quitApplication(m_pid); });
+    QVERIFY(runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::hidden); }));
+
+    // then it ends without a word and holds nothing: the next group change runs
+    QVERIFY(!model->busy());
+    QVERIFY(!model->message());
+    const auto other = entryWithId(*model, idOf(3));
+    QVERIFY(!other);
 }
 
 void TogetherTest::nothingComesOutWhileThePreviousItemCannotGoBack() {
