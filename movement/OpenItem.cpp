@@ -26,6 +26,10 @@ QString pressRefusedMessage(const QString& name) {
     return QStringLiteral("系统未接受「%1」的临时位置，已尝试恢复原位。请多收纳几个图标后重试。").arg(name);
 }
 
+QString unreadableMessage(const QString& name) {
+    return QStringLiteral("暂时读不到菜单栏，「%1」还没有放回原处，请稍后重试。").arg(name);
+}
+
 const StatusWindow* windowWithId(const QList<StatusWindow>& windows, quint32 id) {
     for (const auto& window : windows) {
         if (window.id == id)
@@ -85,10 +89,16 @@ platform::Task<> AppModel::open(StatusEntry requested) {
 
     // 3. Only one item is out at a time; one that cannot go back keeps the next one in.
     if (m_restoredEntry) {
+        const auto before = m_message;
+        const QString outName = m_restoredEntry->item.name;
         co_await restoreTemporaryEntry();
         if (!self)
             co_return;
         if (m_restoredEntry) {
+            // A way back that could not even read the menu bar says nothing itself; the click must not
+            // come to nothing without a word.
+            if (m_message == before)
+                setMessage(unreadableMessage(outName));
             endItemOperation();
             co_return;
         }

@@ -210,11 +210,22 @@ void TogetherTest::aFailedWindowListKeepsTheItemsGroup() {
     model->setPreferences(preferences);
     QVERIFY(bringOutFirstHiddenItem());
 
-    // when the window list fails while the item should go back, and works again later
+    // when the window list fails while the item should go back, and the user clicks the other picture
     sim::WorldFaults faults;
     faults.windowListFails = true;
     m_desk->world().setWorldFaults(faults);
     m_desk->advance(pastTheHideDelay());
+    if (!autoHide) {
+        const auto other = entryWithId(*model, idOf(2));
+        QVERIFY(other);
+        QVERIFY(runToEnd([model, entry = *other] { return model->open(entry); }));
+        // then nothing comes out, and the user is told why
+        QVERIFY(!item(2).onscreen);
+        QVERIFY(model->message());
+        QVERIFY(model->message()->contains(QStringLiteral("暂时读不到菜单栏")));
+        model->setMessage(std::nullopt);
+    }
+    // and the list works again later
     m_desk->world().setWorldFaults({});
     if (!autoHide) {
         // Without auto-hide the user closes the bar by hand.
