@@ -139,6 +139,18 @@ void ScriptTourTest::tourHidesItemsOnceThePermissionIsGranted() {
     }
     QVERIFY(hidden > 0);
     QVERIFY(visible > 0);
+
+    // And: the hidden item the tour opens is out with its menu, and quitting puts every item on screen.
+    const auto out = snapshotNamed(outcome, QStringLiteral("hidden-item-out-with-its-menu"));
+    QVERIFY(out);
+    const auto restored =
+        out->value(QStringLiteral("model")).toObject().value(QStringLiteral("restoredEntry")).toObject();
+    const QString outId = restored.value(QStringLiteral("id")).toString();
+    QVERIFY(!outId.isEmpty());
+    QVERIFY(barItem(*out, outId)->value(QStringLiteral("onscreen")).toBool());
+    const auto end = snapshotNamed(outcome, QStringLiteral("quit-restores-every-item"));
+    QVERIFY(end);
+    QCOMPARE(onscreenItems(*end), int(end->value(QStringLiteral("menuBar")).toArray().size()));
 }
 
 void ScriptTourTest::snapshotsDescribeTheWorldAndTheModel() {

@@ -297,6 +297,8 @@ void SettingsViewTest::everyPageFitsTheSmallestWindow() {
     // Pictures of the pages for the documentation, when asked for.
     const QString pictures = qEnvironmentVariable("MOXEN_SETTINGS_PICTURES");
     if (!pictures.isEmpty() && trusted) {
+        // The notice was there to test the fit; a newcomer would take it for a fault.
+        m_host->session()->model()->setMessage(std::nullopt);
         auto* window = content()->window();
         window->resize(900, 660);
         const QImage image = window->grabWindow();
