@@ -57,6 +57,8 @@ platform::Task<> AppModel::toggle() {
     m_lastActivity = m_platform.scheduler->currentDate();
     applyLengths();
     showPanel();
+    if (m_panel)
+        m_panel->displayIfNeeded();
     // 7. The bar is already up; missing pictures fill in when the capture brings them.
     const bool missing = std::any_of(hidden.begin(), hidden.end(), [this](const StatusEntry& entry) {
         return !m_storedImages.contains(entry.id);

@@ -78,6 +78,11 @@ void AppModel::showPanel() {
     m_panel->setCollectionBehavior(collection::canJoinAllSpaces | collection::transient |
                                    collection::fullScreenAuxiliary);
     m_panel->setHidesOnDeactivate(false);
+    // The bar draws its own black capsule; the window around it shows nothing of its own.
+    m_panel->setHasShadow(false);
+    m_panel->setAppearance(platform::WindowAppearance::darkAqua);
+    m_panel->setOpaque(false);
+    m_panel->setBackgroundColor(QColor(Qt::transparent));
 
     // 11.
     m_panel->setFrame(platform::AppKitRect{frame.x(), frame.y(), frame.width(), frame.height()}, true);

@@ -2,11 +2,13 @@
 
 #include "platform/Geometry.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace moxen::platform {
 
@@ -24,6 +26,9 @@ constexpr quint64 canJoinAllSpaces = 1 << 0;
 constexpr quint64 transient = 1 << 3;
 constexpr quint64 fullScreenAuxiliary = 1 << 8;
 } // namespace windowcollection
+
+// The look a window is drawn in; inherited follows the application, which follows the system's choice.
+enum class WindowAppearance : int { inherited = 0, aqua = 1, darkAqua = 2 };
 
 struct WindowConfiguration {
     AppKitRect contentRect;
@@ -64,6 +69,16 @@ public:
     virtual void setCollectionBehavior(quint64 behavior) = 0;
     // Panels hide when their application stops being active unless told otherwise.
     virtual void setHidesOnDeactivate(bool hides) = 0;
+    // How the window server draws the window. A new window has a shadow, is opaque, is filled with the
+    // system's window background and inherits its appearance; a window that is not opaque, with a clear
+    // background, shows only what its content draws.
+    virtual void setHasShadow(bool hasShadow) = 0;
+    virtual void setOpaque(bool opaque) = 0;
+    // Nothing: the system's window background colour, which follows the appearance.
+    virtual void setBackgroundColor(const std::optional<QColor>& color) = 0;
+    virtual void setAppearance(WindowAppearance appearance) = 0;
+    // Draws what is pending now instead of at the end of the event loop's turn.
+    virtual void displayIfNeeded() = 0;
 
     virtual void makeKeyAndOrderFront() = 0;
     virtual void orderFrontRegardless() = 0;

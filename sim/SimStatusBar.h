@@ -35,6 +35,11 @@ public:
     void setFloatingPanel(bool) override {}
     void setCollectionBehavior(quint64) override {}
     void setHidesOnDeactivate(bool) override {}
+    void setHasShadow(bool) override {}
+    void setOpaque(bool) override {}
+    void setBackgroundColor(const std::optional<QColor>&) override {}
+    void setAppearance(platform::WindowAppearance) override {}
+    void displayIfNeeded() override {}
     void makeKeyAndOrderFront() override {}
     void orderFrontRegardless() override {}
     void orderOut() override {}

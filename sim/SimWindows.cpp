@@ -123,10 +123,37 @@ void SimWindow::close() {
 }
 
 void SimWindow::setFrame(const platform::AppKitRect& frame, bool display) {
-    Q_UNUSED(display);
     m_frame = frame;
     saveFrame();
+    if (display && m_visible)
+        ++m_immediateDisplays;
     publish(false);
+}
+
+void SimWindow::setHasShadow(bool hasShadow) {
+    m_hasShadow = hasShadow;
+    publish(false);
+}
+
+void SimWindow::setOpaque(bool opaque) {
+    m_opaque = opaque;
+    publish(false);
+}
+
+void SimWindow::setBackgroundColor(const std::optional<QColor>& color) {
+    m_background = color;
+    publish(false);
+}
+
+void SimWindow::setAppearance(platform::WindowAppearance appearance) {
+    m_appearance = appearance;
+    publish(false);
+}
+
+void SimWindow::displayIfNeeded() {
+    // A window that is not on screen has nothing to draw.
+    if (m_visible)
+        ++m_immediateDisplays;
 }
 
 std::optional<QRectF> SimWindow::closeButtonFrame() const {

@@ -35,6 +35,11 @@ public:
     void setFloatingPanel(bool floating) override { m_floating = floating; }
     void setCollectionBehavior(quint64 behavior) override { m_collectionBehavior = behavior; }
     void setHidesOnDeactivate(bool hides) override { m_hidesOnDeactivate = hides; }
+    void setHasShadow(bool hasShadow) override;
+    void setOpaque(bool opaque) override;
+    void setBackgroundColor(const std::optional<QColor>& color) override;
+    void setAppearance(platform::WindowAppearance appearance) override;
+    void displayIfNeeded() override;
 
     void makeKeyAndOrderFront() override;
     void orderFrontRegardless() override;
@@ -52,6 +57,12 @@ public:
     bool isFloatingPanel() const { return m_floating; }
     quint64 collectionBehavior() const { return m_collectionBehavior; }
     bool hidesOnDeactivate() const { return m_hidesOnDeactivate; }
+    bool hasShadow() const { return m_hasShadow; }
+    bool isOpaque() const { return m_opaque; }
+    std::optional<QColor> backgroundColor() const { return m_background; }
+    platform::WindowAppearance appearance() const { return m_appearance; }
+    // How often it was drawn at once (displayIfNeeded, or a frame set with display) while visible.
+    int immediateDisplays() const { return m_immediateDisplays; }
     // Where the close button sits, in the window's own coordinates (top-left origin): on titled,
     // closable windows only. The desktop view draws it there.
     std::optional<QRectF> closeButtonFrame() const;
@@ -83,6 +94,12 @@ private:
     quint64 m_collectionBehavior = 0;
     // As on a Mac, panels hide when Moxen stops being active, other windows stay.
     bool m_hidesOnDeactivate = m_configuration.isPanel;
+    // A new window's look on a Mac.
+    bool m_hasShadow = true;
+    bool m_opaque = true;
+    std::optional<QColor> m_background;
+    platform::WindowAppearance m_appearance = platform::WindowAppearance::inherited;
+    int m_immediateDisplays = 0;
 };
 
 // Makes Moxen's windows and knows which one is key. Main thread.

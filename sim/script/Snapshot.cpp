@@ -1,5 +1,7 @@
 #include "sim/script/Snapshot.h"
 
+#include "sim/MoxenProcess.h"
+#include "sim/SimWindows.h"
 #include "sim/World.h"
 #include "sim/desktop/WindowContentHost.h"
 #include "sim/script/ItemNames.h"
@@ -38,6 +40,36 @@ QString kindName(WindowKind kind) {
         return QStringLiteral("moxen");
     }
     return {};
+}
+
+QString appearanceName(platform::WindowAppearance appearance) {
+    switch (appearance) {
+    case platform::WindowAppearance::inherited:
+        return QStringLiteral("inherited");
+    case platform::WindowAppearance::aqua:
+        return QStringLiteral("aqua");
+    case platform::WindowAppearance::darkAqua:
+        return QStringLiteral("darkAqua");
+    }
+    return {};
+}
+
+// How the window server draws one of Moxen's windows.
+QJsonObject lookJson(const SimWindow& window) {
+    const auto background = window.backgroundColor();
+    return {{QStringLiteral("shadow"), window.hasShadow()},
+            {QStringLiteral("opaque"), window.isOpaque()},
+            {QStringLiteral("background"), background ? QJsonValue(background->name(QColor::HexArgb))
+                                                      : QJsonValue(QStringLiteral("window"))},
+            {QStringLiteral("appearance"), appearanceName(window.appearance())},
+            {QStringLiteral("immediateDisplays"), window.immediateDisplays()}};
+}
+
+const SimWindow* moxenWindow(const World& world, WindowNumber number) {
+    for (const auto* process : world.moxenProcesses())
+        if (const auto* window = process->windowFactory().windowWithNumber(number))
+            return window;
+    return nullptr;
 }
 
 template <class T> std::optional<QJsonValue> optionalToJson(const QVariant& value) {
@@ -204,6 +236,9 @@ QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHos
         };
         if (const auto items = menuItems.constFind(window.number); items != menuItems.cend())
             w.insert(QStringLiteral("items"), QJsonArray::fromStringList(*items));
+        if (window.kind == WindowKind::moxen)
+            if (const auto* own = moxenWindow(world, window.number))
+                w.insert(QStringLiteral("look"), lookJson(*own));
         windows.append(w);
     }
     snapshot.insert(QStringLiteral("windows"), windows);

@@ -476,6 +476,16 @@ void ScriptTourTest::aPictureInTheBarOpensItsItem() {
     }
     QVERIFY(buttons.contains(QStringLiteral("打开 Otterpad 剪贴板")));
     QCOMPARE(buttons.size(), model.value(QStringLiteral("hiddenEntries")).toArray().size() + 1);
+    // drawn by its content alone (no shadow, not opaque, a clear background), dark, and drawn at once,
+    QJsonObject look;
+    for (const QJsonValue& window : expanded.value(QStringLiteral("windows")).toArray())
+        if (window.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Moxen 展开栏"))
+            look = window.toObject().value(QStringLiteral("look")).toObject();
+    QCOMPARE(look, (QJsonObject{{QStringLiteral("shadow"), false},
+                                {QStringLiteral("opaque"), false},
+                                {QStringLiteral("background"), QStringLiteral("#00000000")},
+                                {QStringLiteral("appearance"), QStringLiteral("darkAqua")},
+                                {QStringLiteral("immediateDisplays"), 1}}));
 
     // and the click brought Otterpad's item on screen, out of its group for a while
     const auto item = barItem(opened, id);

@@ -31,6 +31,7 @@ private slots:
     void clickShowsBarUnderChevron();
     void clickAgainHides();
     void barWindowIsMadeOnce();
+    void barWindowShowsOnlyItsContent();
     void rightClickOpensMenuInstead();
     void pauseCollapses();
     void hover_data();
@@ -73,6 +74,16 @@ private:
             if (window.kind == sim::WindowKind::moxen && window.name == barTitle)
                 found.append(window);
         return found;
+    }
+    // Moxen's own object for the bar's window.
+    const sim::SimWindow* barWindow() const {
+        const auto windows = barWindows();
+        if (windows.size() != 1)
+            return nullptr;
+        for (const auto* process : m_desk->world().moxenProcesses())
+            if (const auto* window = process->windowFactory().windowWithNumber(windows.first().number))
+                return window;
+        return nullptr;
     }
     bool barVisible() const {
         const auto windows = barWindows();
@@ -193,6 +204,34 @@ void ExpandTest::barWindowIsMadeOnce() {
     QCOMPARE(barWindows().size(), 1);
     QCOMPARE(barWindows().first().number, first);
     QVERIFY(barVisible());
+}
+
+void ExpandTest::barWindowShowsOnlyItsContent() {
+    // Given Moxen with hidden items
+    launchWithHiddenItems();
+
+    // when the user clicks the chevron
+    expand();
+
+    // then the bar's window adds nothing to what the bar draws: no shadow, not opaque, a clear
+    // background, the dark appearance; and it was drawn at once, not at the end of the turn
+    const auto* window = barWindow();
+    QVERIFY(window);
+    QVERIFY(!window->hasShadow());
+    QVERIFY(!window->isOpaque());
+    QVERIFY(window->backgroundColor());
+    QCOMPARE(*window->backgroundColor(), QColor(Qt::transparent));
+    QCOMPARE(window->appearance(), platform::WindowAppearance::darkAqua);
+    QCOMPARE(window->immediateDisplays(), 1);
+
+    // and so on every later showing of the same window.
+    clickChevron();
+    m_desk->settle();
+    expand();
+    QCOMPARE(barWindow(), window);
+    QVERIFY(!window->hasShadow());
+    QCOMPARE(window->appearance(), platform::WindowAppearance::darkAqua);
+    QCOMPARE(window->immediateDisplays(), 2);
 }
 
 void ExpandTest::rightClickOpensMenuInstead() {

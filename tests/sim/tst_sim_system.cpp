@@ -3,6 +3,7 @@
 #include "SimTestWorld.h"
 
 #include "platform/Async.h"
+#include "sim/SimWindows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -189,6 +190,37 @@ private slots:
         // then it heard it finished launching; reopening tells it whether windows are visible
         moxen->reopen();
         QCOMPARE(delegate.calls, (QStringList{"launched", "reopen"}));
+    }
+
+    void aWindowIsDrawnAsAMacDrawsANewOneUntilToldOtherwise() {
+        // given a new window
+        auto made = p().windows->makeWindow(platform::WindowConfiguration{});
+        const auto* window = dynamic_cast<const SimWindow*>(made.get());
+        QVERIFY(window);
+        // then it has a shadow, is opaque, is filled with the window background and inherits its look
+        QVERIFY(window->hasShadow());
+        QVERIFY(window->isOpaque());
+        QVERIFY(!window->backgroundColor());
+        QCOMPARE(window->appearance(), platform::WindowAppearance::inherited);
+        // and drawing it at once draws nothing while it is not on screen
+        made->displayIfNeeded();
+        made->setFrame({10, 10, 100, 40}, true);
+        QCOMPARE(window->immediateDisplays(), 0);
+        // when it is told otherwise and drawn at once on screen
+        made->setHasShadow(false);
+        made->setOpaque(false);
+        made->setBackgroundColor(QColor(Qt::transparent));
+        made->setAppearance(platform::WindowAppearance::darkAqua);
+        made->orderFrontRegardless();
+        made->displayIfNeeded();
+        made->setFrame({10, 10, 120, 40}, true);
+        made->setFrame({10, 10, 130, 40}, false);
+        // then it keeps each value and counts the two immediate drawings
+        QVERIFY(!window->hasShadow());
+        QVERIFY(!window->isOpaque());
+        QCOMPARE(window->backgroundColor(), std::optional<QColor>(QColor(Qt::transparent)));
+        QCOMPARE(window->appearance(), platform::WindowAppearance::darkAqua);
+        QCOMPARE(window->immediateDisplays(), 2);
     }
 
     void terminateNowRemovesEverything() {
