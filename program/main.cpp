@@ -1,6 +1,7 @@
 // The moxen program: Moxen in a simulated Mac, shown as an interactive desktop on real time, or run
 // headless from a script on a virtual clock.
 #include "app/Competitors.h"
+#include "core/FileErrorText.h"
 #include "core/Version.h"
 #include "platform/RealScheduler.h"
 #include "program/host/SessionHost.h"
@@ -81,7 +82,9 @@ sim::ApplicationSpec competitorOf(const QList<sim::ApplicationSpec>& application
 int runHeadless(const QString& scriptPath, const QString& screenshotFolder) {
     QFile file(scriptPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        printLine(stderr, QStringLiteral("moxen：无法读取脚本 %1：%2").arg(scriptPath, file.errorString()));
+        printLine(
+            stderr,
+            QStringLiteral("moxen：无法读取脚本 %1：%2").arg(scriptPath, fileErrorText(file, scriptPath)));
         return 2;
     }
     sim::ScriptRun run;
