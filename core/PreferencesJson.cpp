@@ -23,6 +23,7 @@ const QString kShortcutKeyCode = QStringLiteral("shortcutKeyCode");
 const QString kShortcutModifiers = QStringLiteral("shortcutModifiers");
 const QString kShortcutLabel = QStringLiteral("shortcutLabel");
 const QString kPanelOrder = QStringLiteral("panelOrder");
+const QString kNewItemGroup = QStringLiteral("newItemGroup");
 
 constexpr qsizetype kQuotedValueLength = 40;
 
@@ -245,6 +246,18 @@ Expected<Preferences, PreferenceError> PreferencesJson::read(const QJsonObject& 
         }
         preferences.panelOrder.append(id.toString());
     }
+
+    // Optional, as the right-side switch is; a value it cannot be is as wrong as any other member's.
+    const QJsonValue newItems = object.value(kNewItemGroup);
+    if (newItems.isString()) {
+        preferences.newItemGroup = ItemGroup::fromRawValue(newItems.toString());
+        if (!preferences.newItemGroup) {
+            return PreferenceError{QStringLiteral("成员“%1”应为“visible”“hidden”或“alwaysHidden”，实际为%2")
+                                       .arg(kNewItemGroup, quoted(newItems.toString(), kQuotedValueLength))};
+        }
+    } else if (!newItems.isUndefined() && !newItems.isNull()) {
+        return memberError(kNewItemGroup, QStringLiteral("字符串或 null"), newItems);
+    }
     return preferences;
 }
 
@@ -261,6 +274,8 @@ QJsonObject PreferencesJson::toJsonObject(const Preferences& preferences) {
     object.insert(kShortcutModifiers, static_cast<qint64>(preferences.shortcutModifiers));
     object.insert(kShortcutLabel, preferences.shortcutLabel);
     object.insert(kPanelOrder, QJsonArray::fromStringList(preferences.panelOrder));
+    if (preferences.newItemGroup)
+        object.insert(kNewItemGroup, preferences.newItemGroup->rawValue());
     return object;
 }
 

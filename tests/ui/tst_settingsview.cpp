@@ -158,6 +158,7 @@ private slots:
     void layoutButtonsWaitForPermissionAndForAMove_data();
     void layoutButtonsWaitForPermissionAndForAMove();
     void generalPageWritesEachChangeAtOnce();
+    void newItemPickerWritesTheFile();
     void loginToggleShowsWhatTheSystemReports();
     void pauseLinkStopsManaging();
     void setupHintBringsBackTheUnfilteredLayoutPage();
@@ -660,6 +661,31 @@ void SettingsViewTest::generalPageWritesEachChangeAtOnce() {
         noAutoHide.value(QStringLiteral("preferences")).toObject().value(QStringLiteral("autoHide")).toBool(),
         false);
     QVERIFY(elementNamed(noAutoHide, QStringLiteral("等待时间")).isEmpty());
+}
+
+void SettingsViewTest::newItemPickerWritesTheFile() {
+    // Given a preference file without a word on new items
+    QVERIFY(launch(true));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_error));
+    const QJsonObject before = snapshot();
+    QVERIFY(!before.value(QStringLiteral("preferences")).toObject().contains(QStringLiteral("newItemGroup")));
+    const QJsonObject picker = elementNamed(before, QStringLiteral("新图标出现在"));
+    QCOMPARE(picker.value(QStringLiteral("value")).toString(), QStringLiteral("始终显示"));
+    QCOMPARE(picker.value(QStringLiteral("choices")).toArray().size(), 3);
+
+    // When the user picks "始终隐藏"
+    QVERIFY2(step(R"({"do": "clickUI", "name": "新图标出现在"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_error));
+    const QJsonObject after = snapshot();
+
+    // Then the file holds it at once, and the picker shows it
+    QCOMPARE(after.value(QStringLiteral("preferences"))
+                 .toObject()
+                 .value(QStringLiteral("newItemGroup"))
+                 .toString(),
+             QStringLiteral("alwaysHidden"));
+    QCOMPARE(elementNamed(after, QStringLiteral("新图标出现在")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("始终隐藏"));
 }
 
 void SettingsViewTest::loginToggleShowsWhatTheSystemReports() {
