@@ -159,6 +159,7 @@ private slots:
     void layoutButtonsWaitForPermissionAndForAMove();
     void generalPageWritesEachChangeAtOnce();
     void newItemPickerWritesTheFile();
+    void scriptOpensLinks();
     void loginToggleShowsWhatTheSystemReports();
     void pauseLinkStopsManaging();
     void setupHintBringsBackTheUnfilteredLayoutPage();
@@ -686,6 +687,30 @@ void SettingsViewTest::newItemPickerWritesTheFile() {
              QStringLiteral("alwaysHidden"));
     QCOMPARE(elementNamed(after, QStringLiteral("新图标出现在")).value(QStringLiteral("value")).toString(),
              QStringLiteral("始终隐藏"));
+}
+
+void SettingsViewTest::scriptOpensLinks() {
+    // Given a running Moxen whose settings window shows the notice
+    QVERIFY(launch(true));
+    QVERIFY(!modelFlag(snapshot(), "paused"));
+
+    // When a script opens a link to pause, then one Moxen does not know
+    QVERIFY2(step("{\"do\": \"openURL\", \"url\": \"moxen://pause\"}"), qPrintable(m_error));
+    QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
+    const QJsonObject paused = snapshot();
+    QVERIFY2(step("{\"do\": \"openURL\", \"url\": \"moxen://explode\"}"), qPrintable(m_error));
+    const QJsonObject refused = snapshot();
+
+    // Then Moxen paused as from its menu, and the unknown link is named a refusal in the notice
+    QVERIFY(modelFlag(paused, "paused"));
+    QVERIFY(refused.value(QStringLiteral("model"))
+                .toObject()
+                .value(QStringLiteral("message"))
+                .toString()
+                .startsWith(QStringLiteral("已忽略链接：")));
+    // and a step without its link fails
+    QVERIFY(!step(R"({"do": "openURL"})"));
+    QVERIFY(m_error.contains(QStringLiteral("url")));
 }
 
 void SettingsViewTest::loginToggleShowsWhatTheSystemReports() {
