@@ -1,13 +1,16 @@
 // Protects the links of Moxen's scheme that launchers and scripts open: each verb does what its control
 // does, anything else is refused with one line and changes nothing, a flood is taken in order up to a
-// bound and the rest is said to be dropped.
+// bound and the rest is said to be dropped, and `moxen --url` hands a link to a running desktop.
 #include "Desk.h"
 
 #include "app/LinkInbox.h"
 #include "app/MoxenLink.h"
+#include "program/links/LinkChannel.h"
 #include "sim/MoxenIdentity.h"
 
 #include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace moxen;
@@ -40,6 +43,7 @@ private slots:
     void eachLinkDoesWhatItsControlDoes();
     void aFloodIsTakenInOrderUpToItsBound();
     void linksMeetTheControlsRefusals();
+    void urlHandsTheLinkToTheRunningDesktop();
 
 private:
     bool moxenWindowShown(const QString& title) const {
@@ -290,6 +294,52 @@ void LinksTest::linksMeetTheControlsRefusals() {
     QVERIFY(!moxenWindowShown(barTitle));
     QVERIFY(moxenWindowShown(QStringLiteral("Moxen")));
     QVERIFY(!model->expanded());
+}
+
+void LinksTest::urlHandsTheLinkToTheRunningDesktop() {
+    // Given a desktop listening on a socket of its own, handing links to the Moxen in its world
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString name = folder.filePath(QStringLiteral("links"));
+    auto& world = m_desk->world();
+    bool running = true;
+    LinkServer server([&](const QString& link) {
+        const auto processes = world.moxenProcesses();
+        return running && !processes.isEmpty() && processes.first()->openLink(link);
+    });
+    QString why;
+    QVERIFY2(server.listen(name, &why), qPrintable(why));
+
+    // when `moxen --url moxen://expand` sends its link
+    const auto send = [&](const QString& link) {
+        LinkClient client;
+        QSignalSpy finished(&client, &LinkClient::finished);
+        client.send(name, link);
+        if (finished.isEmpty() && !finished.wait(5000))
+            return std::pair<int, QString>{-1, QString()};
+        return std::pair<int, QString>{finished.first().at(0).toInt(), finished.first().at(1).toString()};
+    };
+    const auto sent = send(QStringLiteral("moxen://expand"));
+    m_desk->advance(2s);
+
+    // then it leaves with 0, and the bar is shown
+    QCOMPARE(sent.first, 0);
+    QVERIFY(sent.second.isEmpty());
+    QVERIFY(moxenWindowShown(barTitle));
+
+    // and with Moxen gone from the desktop it leaves with 1 and says so
+    running = false;
+    const auto refused = send(QStringLiteral("moxen://collapse"));
+    QCOMPARE(refused.first, 1);
+    QVERIFY(refused.second.contains(QStringLiteral("没有在运行")));
+
+    // and with no desktop at all, too
+    LinkClient lonely;
+    QSignalSpy finished(&lonely, &LinkClient::finished);
+    lonely.send(folder.filePath(QStringLiteral("nobody")), QStringLiteral("moxen://collapse"));
+    QVERIFY(!finished.isEmpty() || finished.wait(5000));
+    QCOMPARE(finished.first().at(0).toInt(), 1);
+    QVERIFY(finished.first().at(1).toString().contains(QStringLiteral("没有正在运行的 Moxen 桌面")));
 }
 
 QTEST_MAIN(LinksTest)
