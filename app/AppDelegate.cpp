@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppModel.h"
+#include "app/LinkInbox.h"
 #include "app/MainMenu.h"
 
 namespace moxen {
@@ -24,7 +25,10 @@ AppDelegate::AppDelegate(platform::Platform platform, QObject* parent)
     : QObject(parent)
     , m_platform(platform) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    if (m_links && m_platform.links)
+        m_platform.links->setLinkHandler({});
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
     // The instance that was running first stays; this one leaves before touching anything.
@@ -46,6 +50,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
     installMenu();
     m_model->start();
+
+    // Links from launchers and scripts, once there is a model to carry them out.
+    if (m_platform.links) {
+        m_links = std::make_unique<LinkInbox>(*m_platform.scheduler, *m_model);
+        const QPointer<LinkInbox> links(m_links.get());
+        m_platform.links->setLinkHandler([links](const QString& link) {
+            if (links)
+                links->receive(link);
+        });
+    }
 
     auto& defaults = *m_platform.defaults;
     const bool asked = m_platform.process->arguments().contains(settingsArgument);
@@ -124,6 +138,8 @@ platform::TerminateReply AppDelegate::applicationShouldTerminate() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    if (m_links && m_platform.links)
+        m_platform.links->setLinkHandler({});
     if (m_model)
         m_model->stop();
 }

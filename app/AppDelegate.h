@@ -9,6 +9,7 @@
 namespace moxen {
 
 class AppModel;
+class LinkInbox;
 
 // The application's delegate: one instance per user, the model made and started at launch, the main
 // menu, the settings window, and a quit that waits until the model has put everything back.
@@ -29,6 +30,7 @@ public:
     void showSettings();
 
     AppModel* model() const { return m_model.get(); }
+    LinkInbox* links() const { return m_links.get(); }
     const std::shared_ptr<platform::Window>& settings() const { return m_settings; }
 
 private:
@@ -37,6 +39,7 @@ private:
 
     platform::Platform m_platform;
     std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<LinkInbox> m_links;
     std::shared_ptr<platform::Window> m_settings;
 };
 

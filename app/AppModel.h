@@ -112,8 +112,9 @@ public:
     // other application's pop-up menu, read afresh on every call.
     bool hasOpenMenu() const;
 
-    // New-item placement (discovery/Placement.cpp): an item that came up in the hidden part is dragged
-    // to the visible side of the divider, once; a failure asks the user to sort it in the layout.
+    // New-item placement (discovery/Placement.cpp): an item that came up outside the group chosen for new
+    // items (by default: in a hidden part) is dragged into that group, once; a failure asks the user to
+    // sort it in the layout.
     platform::Task<> placeNewItem(StatusEntry entry);
 
     // Expanding, collapsing and auto-hide (Expansion.cpp, AutoHide.cpp); the bar's window (ExpansionBar.cpp).

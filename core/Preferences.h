@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ExpansionStyle.h"
+#include "core/ItemGroup.h"
 
 #include <QHash>
 #include <QString>
@@ -28,6 +29,9 @@ struct Preferences {
     quint32 shortcutModifiers = 2304; // option + command, in hot-key modifier bits
     QString shortcutLabel = QStringLiteral("⌥⌘B");
     QStringList panelOrder;
+    // The group an item that appears while Moxen runs is put into. Absent until the user chooses; every
+    // reader takes absent as visible, the placement Moxen has always made.
+    std::optional<ItemGroup> newItemGroup;
 
     static constexpr double defaultHideDelay = 5.0;
     static constexpr double minimumHideDelay = 1.0;

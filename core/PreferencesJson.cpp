@@ -1,5 +1,7 @@
 #include "core/PreferencesJson.h"
 
+#include "core/JsonErrorText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -23,6 +25,7 @@ const QString kShortcutKeyCode = QStringLiteral("shortcutKeyCode");
 const QString kShortcutModifiers = QStringLiteral("shortcutModifiers");
 const QString kShortcutLabel = QStringLiteral("shortcutLabel");
 const QString kPanelOrder = QStringLiteral("panelOrder");
+const QString kNewItemGroup = QStringLiteral("newItemGroup");
 
 constexpr qsizetype kQuotedValueLength = 40;
 
@@ -52,42 +55,6 @@ QString numberText(double value) {
 
 PreferenceError memberError(const QString& member, const QString& expected, const QJsonValue& actual) {
     return {QStringLiteral("成员“%1”应为%2，实际为%3").arg(member, expected, typeName(actual))};
-}
-
-QString parseErrorText(QJsonParseError::ParseError error) {
-    switch (error) {
-    case QJsonParseError::NoError:
-        break;
-    case QJsonParseError::UnterminatedObject:
-        return QStringLiteral("对象没有正确结束");
-    case QJsonParseError::MissingNameSeparator:
-        return QStringLiteral("成员名后缺少冒号");
-    case QJsonParseError::UnterminatedArray:
-        return QStringLiteral("数组没有正确结束");
-    case QJsonParseError::MissingValueSeparator:
-        return QStringLiteral("值之间缺少逗号");
-    case QJsonParseError::IllegalValue:
-        return QStringLiteral("出现非法的值");
-    case QJsonParseError::TerminationByNumber:
-        return QStringLiteral("数字之后内容意外结束");
-    case QJsonParseError::IllegalNumber:
-        return QStringLiteral("出现非法的数字");
-    case QJsonParseError::IllegalEscapeSequence:
-        return QStringLiteral("出现非法的转义序列");
-    case QJsonParseError::IllegalUTF8String:
-        return QStringLiteral("字符串不是有效的 UTF-8");
-    case QJsonParseError::UnterminatedString:
-        return QStringLiteral("字符串没有正确结束");
-    case QJsonParseError::MissingObject:
-        return QStringLiteral("缺少 JSON 对象");
-    case QJsonParseError::DeepNesting:
-        return QStringLiteral("嵌套层数过多");
-    case QJsonParseError::DocumentTooLarge:
-        return QStringLiteral("文档过大");
-    case QJsonParseError::GarbageAtEnd:
-        return QStringLiteral("结尾有多余的内容");
-    }
-    return QStringLiteral("格式错误");
 }
 
 bool isJsonSpace(char c) {
@@ -178,7 +145,7 @@ Expected<Preferences, PreferenceError> PreferencesJson::read(QByteArrayView json
             return PreferenceError{
                 QStringLiteral("不是有效的 JSON，内容在第 %1 行意外结束，文件可能不完整").arg(line)};
         return PreferenceError{
-            QStringLiteral("不是有效的 JSON，第 %1 行%2").arg(line).arg(parseErrorText(parseError.error))};
+            QStringLiteral("不是有效的 JSON，第 %1 行%2").arg(line).arg(jsonErrorText(parseError.error))};
     }
     if (!document.isObject())
         return PreferenceError{QStringLiteral("最外层应为 JSON 对象，即以“{”开头")};
@@ -245,6 +212,18 @@ Expected<Preferences, PreferenceError> PreferencesJson::read(const QJsonObject& 
         }
         preferences.panelOrder.append(id.toString());
     }
+
+    // Optional, as the right-side switch is; a value it cannot be is as wrong as any other member's.
+    const QJsonValue newItems = object.value(kNewItemGroup);
+    if (newItems.isString()) {
+        preferences.newItemGroup = ItemGroup::fromRawValue(newItems.toString());
+        if (!preferences.newItemGroup) {
+            return PreferenceError{QStringLiteral("成员“%1”应为“visible”“hidden”或“alwaysHidden”，实际为%2")
+                                       .arg(kNewItemGroup, quoted(newItems.toString(), kQuotedValueLength))};
+        }
+    } else if (!newItems.isUndefined() && !newItems.isNull()) {
+        return memberError(kNewItemGroup, QStringLiteral("字符串或 null"), newItems);
+    }
     return preferences;
 }
 
@@ -261,6 +240,8 @@ QJsonObject PreferencesJson::toJsonObject(const Preferences& preferences) {
     object.insert(kShortcutModifiers, static_cast<qint64>(preferences.shortcutModifiers));
     object.insert(kShortcutLabel, preferences.shortcutLabel);
     object.insert(kPanelOrder, QJsonArray::fromStringList(preferences.panelOrder));
+    if (preferences.newItemGroup)
+        object.insert(kNewItemGroup, preferences.newItemGroup->rawValue());
     return object;
 }
 

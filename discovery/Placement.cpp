@@ -1,5 +1,8 @@
 #include "app/AppModel.h"
 
+#include "core/LayoutGeometry.h"
+#include "discovery/Accessibility.h"
+
 namespace moxen {
 
 using namespace std::chrono_literals;
@@ -50,23 +53,31 @@ platform::Task<> AppModel::placeNewItem(StatusEntry entry) {
     if (!self)
         co_return;
 
-    // 6.
-    const auto dividerFrame = windowFrame(m_divider);
-    if (!dividerFrame) {
+    // 6. The group chosen for new items, read now: the user may have changed it since the item came up.
+    const ItemGroup target = m_preferences.newItemGroup.value_or(ItemGroup::visible);
+    const auto windows = Accessibility::windows(*m_platform.windowServer);
+    const auto dividerFrame = windowFrame(m_divider, windows);
+    const auto permanentFrame = windowFrame(m_permanent, windows);
+    if (!dividerFrame || (target != ItemGroup::visible && !permanentFrame)) {
         setBusy(false);
         applyLengths();
         co_return;
     }
 
-    // 7. One point inside the divider's right edge: dropped there, the item lands right of the divider.
-    const platform::ServerPoint drop{dividerFrame->maxX() - 1, dividerFrame->midY()};
+    // 7. One point inside the edge of the chosen group's divider: by default the divider's right edge,
+    // where a dropped item lands right of the divider.
+    const double dropX = target == ItemGroup::visible
+                             ? dividerFrame->maxX() - 1
+                             : LayoutGeometry::destinationX(target, dividerFrame->minX(),
+                                                            dividerFrame->maxX(), permanentFrame->minX());
+    const platform::ServerPoint drop{dropX, dividerFrame->midY()};
     const bool moved = co_await m_mover.move(entry, drop, false);
     if (!self)
         co_return;
 
     // 8.
     if (moved)
-        m_groupCache.insert(entry.id, ItemGroup::visible);
+        m_groupCache.insert(entry.id, target);
     else
         setMessage(QStringLiteral("新出现的「%1」需要手动整理，可在布局中选择分组。").arg(entry.name));
 

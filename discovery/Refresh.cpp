@@ -89,6 +89,7 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     // 5. Group and picture.
     const bool manage = canManage() && scanTrusted;
     const bool positionMode = manage && (m_editing || !m_hasInitialized);
+    const ItemGroup newItemGroup = m_preferences.newItemGroup.value_or(ItemGroup::visible);
     bool loadedPictures = false;
     for (auto& entry : fresh) {
         const auto cached = cacheSnapshot.constFind(entry.id);
@@ -101,8 +102,14 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                 entry.group = ItemGroup::alwaysHidden;
             else
                 entry.group = LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);
+        } else if (known) {
+            entry.group = *cached;
         } else {
-            entry.group = known ? *cached : ItemGroup(ItemGroup::visible);
+            // A new item counts as visible until it is placed; with another group chosen for new items,
+            // it is where it stands until then.
+            entry.group = newItemGroup == ItemGroup::visible
+                              ? ItemGroup(ItemGroup::visible)
+                              : LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);
         }
 
         auto stored = m_storedImages.constFind(entry.id);
@@ -127,12 +134,16 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     if (!samePublishedState(fresh, m_entries))
         setEntries(fresh);
 
-    // 7. New items: only once the cache speaks for the groups, and only left of the divider.
+    // 7. New items: only once the cache speaks for the groups, and only those that came up outside the
+    // group chosen for them (by default: left of the divider).
     if (cacheMode && dividerRight) {
         const auto waiting = m_newItemsToPlace.size();
         for (const auto& entry : fresh) {
-            if (entry.frame.midX() < *dividerRight && !cacheSnapshot.contains(entry.id) &&
-                !entry.isSystemLocked())
+            const bool outside =
+                newItemGroup == ItemGroup::visible
+                    ? entry.frame.midX() < *dividerRight
+                    : LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight) != newItemGroup;
+            if (outside && !cacheSnapshot.contains(entry.id) && !entry.isSystemLocked())
                 m_newItemsToPlace.insert(entry.id);
         }
         if (m_newItemsToPlace.size() != waiting)

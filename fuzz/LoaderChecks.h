@@ -50,7 +50,7 @@ inline QString checkWorldFile(const QByteArray& bytes) {
     const auto read = sim::WorldFile::parse(bytes, QStringLiteral("w.json"));
     if (!read) {
         const QString& message = read.error().description;
-        if (!message.startsWith(QStringLiteral("w.json: ")))
+        if (!message.startsWith(QStringLiteral("w.json：")))
             return QStringLiteral("a refusal that does not name the file: ") + message;
         return oneLineProblem(message);
     }

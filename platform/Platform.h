@@ -5,6 +5,7 @@
 #include "platform/EventMonitors.h"
 #include "platform/Events.h"
 #include "platform/HotKeys.h"
+#include "platform/Links.h"
 #include "platform/Menus.h"
 #include "platform/Scheduler.h"
 #include "platform/ScreenCapture.h"
@@ -37,6 +38,7 @@ struct Platform {
     LoginItems* loginItems = nullptr;
     UserDefaults* defaults = nullptr;
     Folders* folders = nullptr;
+    LinkService* links = nullptr;
 };
 
 } // namespace moxen::platform

@@ -1,10 +1,13 @@
 // The moxen program: Moxen in a simulated Mac, shown as an interactive desktop on real time, or run
 // headless from a script on a virtual clock.
 #include "app/Competitors.h"
+#include "core/FileErrorText.h"
 #include "core/Version.h"
 #include "platform/RealScheduler.h"
 #include "program/host/SessionHost.h"
+#include "program/links/LinkChannel.h"
 #include "program/report/DesktopReport.h"
+#include "sim/MoxenProcess.h"
 #include "sim/World.h"
 #include "sim/WorldFile.h"
 #include "sim/desktop/DesktopModel.h"
@@ -12,6 +15,7 @@
 #include "sim/script/ScriptProgram.h"
 
 #include <QCommandLineParser>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,6 +23,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
 
 using namespace moxen;
@@ -32,6 +37,7 @@ const char* helpText = R"(用法：
                                               打开交互式模拟 Mac 桌面（实时）
   moxen --script 文件 [--screenshot 文件夹]     无界面运行脚本（虚拟时钟）
   moxen --tour [--screenshot 文件夹]            无界面运行内置导览脚本
+  moxen --url 链接                              把 moxen:// 链接交给正在运行的桌面
 
 Moxen 是 macOS 菜单栏管理器；这里它运行在我们自己的模拟 Mac 里。
 
@@ -43,12 +49,14 @@ Moxen 是 macOS 菜单栏管理器；这里它运行在我们自己的模拟 Mac
   --script 文件        运行脚本，每个快照在标准输出打印一行 JSON
   --tour               运行内置导览：启动 Moxen、授予辅助功能权限、隐藏项目
   --screenshot 文件夹  与 --script 或 --tour 同用：每个快照另存一张桌面 PNG
+  --url 链接           把链接（如 moxen://expand）交给本用户正在运行的交互式桌面，送达时退出码为 0，
+                       没有桌面或桌面里 Moxen 没有运行时为 1
   -h, --help           显示本帮助
   -v, --version        显示版本
 
 交互模式中，键盘的 Ctrl 键充当 Mac 的 ⌘（按住 Ctrl 拖动菜单栏项目即可移动它），
 Meta/Super 键充当 control，Alt 键充当 option。
-脚本格式见 docs/script-format.md，世界文件格式见 docs/world-format.md。
+脚本格式见 docs/script-format.md，世界文件格式见 docs/world-format.md，链接见 docs/links.md。
 )";
 
 void printLine(FILE* stream, const QString& text) {
@@ -81,7 +89,9 @@ sim::ApplicationSpec competitorOf(const QList<sim::ApplicationSpec>& application
 int runHeadless(const QString& scriptPath, const QString& screenshotFolder) {
     QFile file(scriptPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        printLine(stderr, QStringLiteral("moxen：无法读取脚本 %1：%2").arg(scriptPath, file.errorString()));
+        printLine(
+            stderr,
+            QStringLiteral("moxen：无法读取脚本 %1：%2").arg(scriptPath, fileErrorText(file, scriptPath)));
         return 2;
     }
     sim::ScriptRun run;
@@ -147,6 +157,15 @@ int runInteractive(QGuiApplication& application, const QString& worldPath, bool 
     }
     desktop.rebuild();
 
+    // Links from `moxen --url`, handed to Moxen as a launcher's would be; without the socket the desktop
+    // still runs.
+    LinkServer links([&world](const QString& link) {
+        const auto processes = world.moxenProcesses();
+        return !processes.isEmpty() && processes.first()->openLink(link);
+    });
+    if (QString why; !links.listen(linkSocketName(), &why))
+        printLine(stderr, QStringLiteral("moxen：无法接收 moxen --url 的链接：%1").arg(why));
+
     std::unique_ptr<DesktopReport> report;
     if (!snapshotPath.isEmpty()) {
         report = std::make_unique<DesktopReport>(snapshotPath, world, host, desktop, window);
@@ -158,6 +177,30 @@ int runInteractive(QGuiApplication& application, const QString& worldPath, bool 
     return application.exec();
 }
 
+int sendLink(const QString& link) {
+    LinkClient client;
+    QEventLoop loop;
+    int exitCode = 1;
+    bool done = false;
+    QObject::connect(&client, &LinkClient::finished, &loop, [&](int code, const QString& message) {
+        done = true;
+        exitCode = code;
+        if (!message.isEmpty())
+            printLine(stderr, message);
+        loop.quit();
+    });
+    // A desktop that took the connection answers at once; one that hangs must not hang the shell too.
+    QTimer::singleShot(10000, &loop, [&] {
+        printLine(stderr, QStringLiteral("moxen：桌面 10 秒内没有回答，链接可能未送达。"));
+        loop.quit();
+    });
+    client.send(linkSocketName(), link);
+    // Without a desktop the answer comes at once, before the loop would run.
+    if (!done)
+        loop.exec();
+    return exitCode;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -166,7 +209,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--script" || arg == "--tour" || arg == "-h" || arg == "--help" || arg == "-v" ||
-            arg == "--version" || arg.startsWith("--script="))
+            arg == "--version" || arg.startsWith("--script=") || arg == "--url" || arg.startsWith("--url="))
             headless = true;
     }
     const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
@@ -193,7 +236,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption tour(QStringLiteral("tour"), QString());
     const QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("folder"));
     const QCommandLineOption snapshotFile(QStringLiteral("snapshot-file"), QString(), QStringLiteral("file"));
-    parser.addOptions({help, version, world, settings, script, tour, screenshot, snapshotFile});
+    const QCommandLineOption url(QStringLiteral("url"), QString(), QStringLiteral("link"));
+    parser.addOptions({help, version, world, settings, script, tour, screenshot, snapshotFile, url});
     if (!parser.parse(application.arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
         printLine(stderr, QStringLiteral("moxen：%1\n用 moxen --help 查看用法。")
@@ -214,6 +258,14 @@ int main(int argc, char** argv) {
     if (parser.isSet(version)) {
         printLine(stdout, QStringLiteral("moxen %1").arg(QString::fromLatin1(applicationVersion)));
         return 0;
+    }
+    if (parser.isSet(url)) {
+        if (parser.isSet(world) || parser.isSet(settings) || parser.isSet(snapshotFile) ||
+            parser.isSet(script) || parser.isSet(tour) || parser.isSet(screenshot)) {
+            printLine(stderr, QStringLiteral("moxen：--url 只把链接交给正在运行的桌面，不与其他选项同用"));
+            return 2;
+        }
+        return sendLink(parser.value(url));
     }
     if (parser.isSet(script) && parser.isSet(tour)) {
         printLine(stderr, QStringLiteral("moxen：--script 与 --tour 只能选一个"));

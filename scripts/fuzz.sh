@@ -8,15 +8,14 @@
 # Each target compiles only the sources it needs.
 #   MOXEN_FUZZ_DIR      build and work folder (default build-fuzz/)
 #   MOXEN_FUZZ_TARGETS  which targets to build and run (default: all four)
-#   MOXEN_FUZZ_RUNS     number of inputs per target (default: each target's own, see below)
-#   MOXEN_FUZZ_TIME     at most this many seconds per target, whatever the runs (default 120)
+#   MOXEN_FUZZ_RUNS     number of inputs per target (default: each target's budget, see budget below)
+#   MOXEN_FUZZ_TIME     at most this many seconds per target (default: each target's budget)
 #   MOXEN_FUZZ_SEED     random seed; fixed by default so a run can be repeated (0 lets libFuzzer choose)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${MOXEN_FUZZ_DIR:-$root/build-fuzz}"
 targets="${MOXEN_FUZZ_TARGETS:-preferences_reader world_file script discovery_values}"
-seconds="${MOXEN_FUZZ_TIME:-120}"
 seed="${MOXEN_FUZZ_SEED:-1}"
 
 cxx=""
@@ -30,9 +29,11 @@ if [ -z "$cxx" ]; then
   echo "fuzz: clang++ not found; run scripts/setup.sh first" >&2
   exit 1
 fi
+# shellcheck source=scripts/ccache-env.sh
+source "$root/scripts/ccache-env.sh"
 launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(ccache)
+if [ -n "$moxen_ccache" ]; then
+  launcher=("$moxen_ccache")
 fi
 moc="$(pkg-config --variable=libexecdir Qt6Core)/moc"
 
@@ -112,13 +113,15 @@ build() {
   link "$target" "${compiled[@]}"
 }
 
-# Inputs per target: about a minute on a busy two-core machine for the newer ones.
-default_runs() {
+# The fuzzing budget, the one place it is set: inputs and at most how many seconds per target, whichever
+# ends first. The inputs take about a minute each on a busy two-core machine; the seconds bound a slower
+# one, and sum to four minutes for the four targets.
+budget() {
   case "$1" in
-  preferences_reader) echo 200000 ;;
-  world_file) echo 10000 ;;
-  script) echo 10000 ;;
-  discovery_values) echo 30000 ;;
+  preferences_reader) echo "200000 60" ;;
+  world_file) echo "10000 60" ;;
+  script) echo "10000 60" ;;
+  discovery_values) echo "30000 60" ;;
   esac
 }
 
@@ -147,8 +150,9 @@ for target in $targets; do
   # New inputs go to a scratch folder; the committed seeds are only read.
   rm -rf "$out/corpus/$target"
   mkdir -p "$out/corpus/$target"
+  read -r runs seconds <<<"$(budget "$target")"
   (cd "$out" && "$out/$target" \
-    -runs="${MOXEN_FUZZ_RUNS:-$(default_runs "$target")}" -max_total_time="$seconds" -seed="$seed" \
+    -runs="${MOXEN_FUZZ_RUNS:-$runs}" -max_total_time="${MOXEN_FUZZ_TIME:-$seconds}" -seed="$seed" \
     -max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
     "$out/corpus/$target" "$root/fuzz/corpus/$target")
 done

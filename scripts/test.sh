@@ -5,16 +5,24 @@
 #   MOXEN_SANITIZE    sanitizers to build with: address,undefined or thread (default none)
 #   MOXEN_CTEST_ARGS  extra ctest arguments, e.g. "-L threaded"
 #   MOXEN_BUILD_ONLY_LABEL  build only the test programs with this ctest label (and what they need)
+#   MOXEN_BUILD_TARGETS     what to build otherwise (default: everything, benchmarks included);
+#                           moxen_tests is every program the suite runs
+# With ccache installed every compilation goes through it (scripts/ccache-env.sh says how it is shared).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MOXEN_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/setup.sh"
+# shellcheck source=scripts/ccache-env.sh
+source "$root/scripts/ccache-env.sh"
 
 configure=(-S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOXEN_WERROR=ON)
 if [ -n "${MOXEN_SANITIZE:-}" ]; then
   configure+=("-DMOXEN_SANITIZE=${MOXEN_SANITIZE}")
+fi
+if [ -n "$moxen_ccache" ]; then
+  configure+=("-DCMAKE_CXX_COMPILER_LAUNCHER=$moxen_ccache")
 fi
 cmake "${configure[@]}"
 if [ -n "${MOXEN_BUILD_ONLY_LABEL:-}" ]; then
@@ -23,6 +31,10 @@ if [ -n "${MOXEN_BUILD_ONLY_LABEL:-}" ]; then
   if [ ${#targets[@]} -gt 0 ]; then
     cmake --build "$build" -j2 --target "${targets[@]}"
   fi
+elif [ -n "${MOXEN_BUILD_TARGETS:-}" ]; then
+  # shellcheck disable=SC2206 # a list of target names
+  targets=(${MOXEN_BUILD_TARGETS})
+  cmake --build "$build" -j2 --target "${targets[@]}"
 else
   cmake --build "$build" -j2
 fi

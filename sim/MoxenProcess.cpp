@@ -4,6 +4,7 @@
 #include "sim/SimApplication.h"
 #include "sim/SimCapture.h"
 #include "sim/SimEvents.h"
+#include "sim/SimLinks.h"
 #include "sim/SimMenus.h"
 #include "sim/SimStatusBar.h"
 #include "sim/SimSystem.h"
@@ -33,7 +34,8 @@ MoxenProcess::MoxenProcess(World& world, Pid pid, std::optional<QString> bundleI
     , m_processInfo(std::make_unique<SimProcessInfo>(*this))
     , m_loginItems(std::make_unique<SimLoginItems>(world))
     , m_defaults(std::make_unique<SimUserDefaults>(world, *this))
-    , m_folders(std::make_unique<SimFolders>(world)) {}
+    , m_folders(std::make_unique<SimFolders>(world))
+    , m_links(std::make_unique<SimLinks>(world, *this)) {}
 
 MoxenProcess::~MoxenProcess() = default;
 
@@ -60,6 +62,7 @@ platform::Platform MoxenProcess::platform() {
     p.loginItems = m_loginItems.get();
     p.defaults = m_defaults.get();
     p.folders = m_folders.get();
+    p.links = m_links.get();
     return p;
 }
 
@@ -82,6 +85,10 @@ void MoxenProcess::reopen() {
     for (const auto* w : m_windowFactory->windows())
         visible = visible || w->isVisible();
     m_application->delegate()->applicationShouldHandleReopen(visible);
+}
+
+bool MoxenProcess::openLink(const QString& link) {
+    return m_links->deliver(link);
 }
 
 platform::ApplicationDelegate* MoxenProcess::delegate() const {

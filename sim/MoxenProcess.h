@@ -28,6 +28,7 @@ class SimProcessInfo;
 class SimLoginItems;
 class SimUserDefaults;
 class SimFolders;
+class SimLinks;
 class SimStatusItem;
 class SimWindow;
 
@@ -70,6 +71,9 @@ public:
     void kill();
     // The user opens Moxen again (from the Finder): the delegate's reopen handler runs.
     void reopen();
+    // A launcher or a shell opens a link of Moxen's scheme: the text reaches Moxen's link handler at the
+    // scheduler's next turn, as it was given. False when the process no longer runs.
+    bool openLink(const QString& link);
     platform::ApplicationDelegate* delegate() const;
     QList<MoxenWindowState> windows() const;
 
@@ -80,6 +84,7 @@ public:
     SimWorkspace& workspace() const { return *m_workspace; }
     SimStatusBar& statusBar() const { return *m_statusBar; }
     SimWindowFactory& windowFactory() const { return *m_windowFactory; }
+    SimLinks& links() const { return *m_links; }
     void markTerminated() { m_running = false; }
 
 signals:
@@ -108,6 +113,7 @@ private:
     std::unique_ptr<SimLoginItems> m_loginItems;
     std::unique_ptr<SimUserDefaults> m_defaults;
     std::unique_ptr<SimFolders> m_folders;
+    std::unique_ptr<SimLinks> m_links;
 };
 
 } // namespace moxen::sim

@@ -155,8 +155,8 @@ struct WindowState {
     platform::ServerRect frame;
     QString name;
     bool onscreen = false;
-    ItemId item = 0; // status item windows
-    MenuId menu = 0; // menu and popover windows
+    ItemId item = 0; // status item windows, and the menu and popover windows of an item
+    MenuId menu = 0; // menu and popover windows while open; 0 once ordered out (kept for reuse)
 };
 
 // A menu or popover that is open on the screen.

@@ -500,6 +500,11 @@ void World::removeItemLocked(ItemId id) {
         app->items.removeAll(id);
     st.bar.remove(id);
     closeMenusLocked([id](const OpenMenuState& m) { return m.item == id; });
+    // The menus and popovers it kept for reuse go with it.
+    std::erase_if(st.windows, [id](const auto& entry) {
+        const auto& w = entry.second;
+        return w.item == id && (w.kind == WindowKind::menu || w.kind == WindowKind::popover);
+    });
     if (st.drag && st.drag->item == id)
         st.drag.reset();
     if (st.hovered == id)
@@ -903,6 +908,7 @@ QList<WindowState> World::windowsLocked() const {
         s.name = w.name;
         s.onscreen = w.onscreen;
         s.menu = w.menu;
+        s.item = w.item;
         if (w.menu != 0)
             if (auto it = st.menus.find(w.menu); it != st.menus.end())
                 s.item = it->second.item;
@@ -992,17 +998,28 @@ MenuId World::openMenuLocked(Pid owner, WindowKind kind, ServerRect frame, ItemI
     m.item = item;
     m.menu = std::move(menu);
     m.closed = std::move(closed);
-    WorldState::Window w;
-    w.number = allocateWindowNumberLocked();
-    w.owner = owner;
-    w.kind = kind;
-    w.level = kind == WindowKind::menu ? popUpMenuWindowLevel : popoverWindowLevel;
+    // An application keeps the window of its item's menu or popover and orders it in again.
+    WorldState::Window* kept = nullptr;
+    if (item != 0 && !m.menu)
+        for (auto& [n, w] : st.windows)
+            if (w.owner == owner && w.item == item && w.kind == kind && w.menu == 0)
+                kept = &w;
+    WorldState::Window fresh;
+    if (!kept) {
+        fresh.number = allocateWindowNumberLocked();
+        fresh.owner = owner;
+        fresh.kind = kind;
+        fresh.level = kind == WindowKind::menu ? popUpMenuWindowLevel : popoverWindowLevel;
+        fresh.item = item;
+    }
+    auto& w = kept ? *kept : fresh;
     w.frame = frame;
     w.onscreen = true;
     w.menu = m.id;
     w.orderStamp = st.nextStamp++;
     m.window = w.number;
-    st.windows[w.number] = w;
+    if (!kept)
+        st.windows[w.number] = w;
     st.menus[m.id] = m;
     return m.id;
 }
@@ -1027,7 +1044,15 @@ void World::closeMenusLocked(const std::function<bool(const OpenMenuState&)>& wh
     auto& st = *m_state;
     for (auto it = st.menus.begin(); it != st.menus.end();) {
         if (which(menuStateLocked(it->first))) {
-            st.windows.erase(it->second.window);
+            // Another application's item menu or popover is ordered out, not destroyed; Moxen's menus go.
+            const auto window = st.windows.find(it->second.window);
+            if (window != st.windows.end() && !it->second.menu && it->second.item != 0 &&
+                st.item(it->second.item)) {
+                window->second.onscreen = false;
+                window->second.menu = 0;
+            } else if (window != st.windows.end()) {
+                st.windows.erase(window);
+            }
             if (it->second.closed)
                 defer(std::move(it->second.closed));
             it = st.menus.erase(it);

@@ -1,5 +1,8 @@
 #include "sim/WorldFile.h"
 
+#include "core/FileErrorText.h"
+#include "core/JsonErrorText.h"
+
 #include "sim/MoxenIdentity.h"
 #include "sim/World.h"
 
@@ -45,21 +48,20 @@ public:
 
     void fail(const QString& path, const QString& message) {
         if (m_error.isEmpty())
-            m_error =
-                oneLine(QStringLiteral("%1: %2: %3")
-                            .arg(m_file, path.isEmpty() ? QStringLiteral("(top level)") : path, message));
+            m_error = oneLine(QStringLiteral("%1：%2：%3")
+                                  .arg(m_file, path.isEmpty() ? QStringLiteral("（顶层）") : path, message));
     }
 
     // An object whose members are all among allowed.
     std::optional<QJsonObject> object(const QJsonValue& v, const QString& path, const QStringList& allowed) {
         if (!v.isObject()) {
-            fail(path, QStringLiteral("expected an object"));
+            fail(path, QStringLiteral("应为对象"));
             return std::nullopt;
         }
         const auto o = v.toObject();
         for (auto it = o.begin(); it != o.end(); ++it)
             if (!allowed.contains(it.key())) {
-                fail(join(path, it.key()), QStringLiteral("unknown member"));
+                fail(join(path, it.key()), QStringLiteral("未知的成员"));
                 return std::nullopt;
             }
         return o;
@@ -67,7 +69,7 @@ public:
 
     std::optional<QJsonArray> array(const QJsonValue& v, const QString& path) {
         if (!v.isArray()) {
-            fail(path, QStringLiteral("expected an array"));
+            fail(path, QStringLiteral("应为数组"));
             return std::nullopt;
         }
         return v.toArray();
@@ -76,12 +78,12 @@ public:
     std::optional<double> number(const QJsonValue& v, const QString& path, double min = -1e12,
                                  double max = 1e12) {
         if (!v.isDouble()) {
-            fail(path, QStringLiteral("expected a number"));
+            fail(path, QStringLiteral("应为数字"));
             return std::nullopt;
         }
         const double d = v.toDouble();
         if (!(d >= min && d <= max)) {
-            fail(path, QStringLiteral("expected a number from %1 to %2").arg(min).arg(max));
+            fail(path, QStringLiteral("应为 %1 到 %2 之间的数字").arg(min).arg(max));
             return std::nullopt;
         }
         return d;
@@ -89,12 +91,12 @@ public:
 
     std::optional<qint64> integer(const QJsonValue& v, const QString& path, qint64 min, qint64 max) {
         if (!v.isDouble() || std::floor(v.toDouble()) != v.toDouble()) {
-            fail(path, QStringLiteral("expected a whole number"));
+            fail(path, QStringLiteral("应为整数"));
             return std::nullopt;
         }
         const double d = v.toDouble();
         if (d < double(min) || d > double(max)) {
-            fail(path, QStringLiteral("expected a whole number from %1 to %2").arg(min).arg(max));
+            fail(path, QStringLiteral("应为 %1 到 %2 之间的整数").arg(min).arg(max));
             return std::nullopt;
         }
         return qint64(d);
@@ -102,7 +104,7 @@ public:
 
     std::optional<bool> boolean(const QJsonValue& v, const QString& path) {
         if (!v.isBool()) {
-            fail(path, QStringLiteral("expected true or false"));
+            fail(path, QStringLiteral("应为 true 或 false"));
             return std::nullopt;
         }
         return v.toBool();
@@ -110,7 +112,7 @@ public:
 
     std::optional<QString> string(const QJsonValue& v, const QString& path) {
         if (!v.isString()) {
-            fail(path, QStringLiteral("expected a string"));
+            fail(path, QStringLiteral("应为字符串"));
             return std::nullopt;
         }
         return v.toString();
@@ -128,7 +130,7 @@ public:
         if (!s)
             return std::nullopt;
         if (!choices.contains(*s)) {
-            fail(path, QStringLiteral("expected one of %1").arg(choices.join(QStringLiteral(", "))));
+            fail(path, QStringLiteral("应为以下之一：%1").arg(choices.join(QStringLiteral("、"))));
             return std::nullopt;
         }
         return s;
@@ -137,7 +139,7 @@ public:
     // [a, b, ...] of n numbers.
     std::optional<QList<double>> numbers(const QJsonValue& v, const QString& path, int n) {
         if (!v.isArray() || v.toArray().size() != n) {
-            fail(path, QStringLiteral("expected an array of %1 numbers").arg(n));
+            fail(path, QStringLiteral("应为 %1 个数字组成的数组").arg(n));
             return std::nullopt;
         }
         QList<double> out;
@@ -156,7 +158,7 @@ public:
             return std::nullopt;
         const QColor c = QColor::fromString(*s);
         if (!c.isValid()) {
-            fail(path, QStringLiteral("expected a colour such as \"#3a7bd5\""));
+            fail(path, QStringLiteral("应为颜色，例如 \"#3a7bd5\""));
             return std::nullopt;
         }
         return c;
@@ -214,7 +216,7 @@ constexpr double twoToThe63 = 9223372036854775808.0;
 
 std::optional<QVariantMap> readDefaults(Reader& r, const QJsonValue& v, const QString& path) {
     if (!v.isObject()) {
-        r.fail(path, QStringLiteral("expected an object"));
+        r.fail(path, QStringLiteral("应为对象"));
         return std::nullopt;
     }
     QVariantMap out;
@@ -231,8 +233,7 @@ std::optional<QVariantMap> readDefaults(Reader& r, const QJsonValue& v, const QS
         else if (value.isString())
             out[it.key()] = value.toString();
         else {
-            r.fail(Reader::join(path, it.key()),
-                   QStringLiteral("expected true, false, a number or a string"));
+            r.fail(Reader::join(path, it.key()), QStringLiteral("应为 true、false、数字或字符串"));
             return std::nullopt;
         }
     }
@@ -290,7 +291,7 @@ std::optional<StatusItemSpec> readItem(Reader& r, const QJsonValue& v, const QSt
         if (!n)
             return std::nullopt;
         if (n->isEmpty() || n->contains(QLatin1Char('/'))) {
-            r.fail(sub("autosaveName"), QStringLiteral("expected a non-empty name without \"/\""));
+            r.fail(sub("autosaveName"), QStringLiteral("应为不含 \"/\" 的非空名称"));
             return std::nullopt;
         }
         s.autosaveName = *n;
@@ -375,7 +376,7 @@ std::optional<WindowSpec> readWindow(Reader& r, const QJsonValue& v, const QStri
         w.number = WindowNumber(*n);
     }
     if (!o->contains(QStringLiteral("frame"))) {
-        r.fail(Reader::join(path, QStringLiteral("frame")), QStringLiteral("missing"));
+        r.fail(Reader::join(path, QStringLiteral("frame")), QStringLiteral("缺少此项"));
         return std::nullopt;
     }
     const auto f =
@@ -429,7 +430,7 @@ std::optional<ApplicationSpec> readApplication(Reader& r, const QJsonValue& v, c
     if (a.bundleIdentifier &&
         (a.bundleIdentifier->isEmpty() || a.bundleIdentifier->contains(QLatin1Char('/')))) {
         r.fail(Reader::join(path, QStringLiteral("bundleIdentifier")),
-               QStringLiteral("expected a non-empty identifier without \"/\""));
+               QStringLiteral("应为不含 \"/\" 的非空标识符"));
         return std::nullopt;
     }
     if (o->contains(QStringLiteral("icon")) && !o->value(QStringLiteral("icon")).isNull()) {
@@ -465,7 +466,7 @@ std::optional<ApplicationSpec> readApplication(Reader& r, const QJsonValue& v, c
                 item->autosaveName = QStringLiteral("Item-%1").arg(i);
             if (names.contains(item->autosaveName)) {
                 r.fail(Reader::at(p, i) + QStringLiteral(".autosaveName"),
-                       QStringLiteral("%1 is already used by items[%2]")
+                       QStringLiteral("%1 已被 items[%2] 使用")
                            .arg(item->autosaveName)
                            .arg(names[item->autosaveName]));
                 return std::nullopt;
@@ -511,11 +512,11 @@ std::optional<int> resolveApplication(Reader& r, const QList<ApplicationSpec>& a
         if (apps[i].bundleIdentifier == ref || (apps[i].pid != 0 && QString::number(apps[i].pid) == ref))
             matches.append(int(i));
     if (matches.isEmpty()) {
-        r.fail(path, QStringLiteral("no application %1").arg(ref));
+        r.fail(path, QStringLiteral("没有应用 %1").arg(ref));
         return std::nullopt;
     }
     if (matches.size() > 1) {
-        r.fail(path, QStringLiteral("%1 names more than one application; name it by its pid").arg(ref));
+        r.fail(path, QStringLiteral("%1 指向多个应用，请改用它的 pid").arg(ref));
         return std::nullopt;
     }
     return matches.first();
@@ -531,7 +532,7 @@ platform::Result<WorldDescription> WorldFile::read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return platform::SystemError{
-            oneLine(QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()))};
+            oneLine(QStringLiteral("%1：无法读取：%2").arg(path, fileErrorText(file, path)))};
     return parse(file.readAll(), path);
 }
 
@@ -540,9 +541,9 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
     QJsonParseError parseError;
     const auto doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return platform::SystemError{oneLine(QStringLiteral("%1: not JSON: %2 at offset %3")
-                                                 .arg(fileName, parseError.errorString())
-                                                 .arg(parseError.offset))};
+        return platform::SystemError{
+            oneLine(QStringLiteral("%1：不是有效的 JSON（第 %2 个字符）：%3")
+                        .arg(fileName, QString::number(parseError.offset), jsonErrorText(parseError.error)))};
     const auto top =
         r.object(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(), QString(),
                  {QStringLiteral("description"), QStringLiteral("screens"), QStringLiteral("menuBarHeight"),
@@ -566,7 +567,7 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
         if (!list)
             return refused();
         if (list->isEmpty()) {
-            r.fail(QStringLiteral("screens"), QStringLiteral("expected at least one screen"));
+            r.fail(QStringLiteral("screens"), QStringLiteral("至少需要一块屏幕"));
             return refused();
         }
         for (qsizetype i = 0; i < list->size(); ++i) {
@@ -579,7 +580,7 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
             if (!f)
                 return refused();
             if (!((*f)[2] > 0 && (*f)[3] > 0)) {
-                r.fail(p + QStringLiteral(".frame"), QStringLiteral("expected a positive width and height"));
+                r.fail(p + QStringLiteral(".frame"), QStringLiteral("宽和高都应大于 0"));
                 return refused();
             }
             ScreenSpec spec{platform::AppKitRect{(*f)[0], (*f)[1], (*f)[2], (*f)[3]}, std::nullopt};
@@ -706,7 +707,7 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
             if (a->pid != 0) {
                 if (pids.contains(a->pid)) {
                     r.fail(p + QStringLiteral(".pid"),
-                           QStringLiteral("pid %1 is already used by %2").arg(a->pid).arg(pids[a->pid]));
+                           QStringLiteral("pid %1 已被 %2 使用").arg(a->pid).arg(pids[a->pid]));
                     return refused();
                 }
                 pids.insert(a->pid, p);
@@ -715,8 +716,7 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
                 if (n == 0)
                     return true;
                 if (numbers.contains(n)) {
-                    r.fail(where,
-                           QStringLiteral("window number %1 is already used by %2").arg(n).arg(numbers[n]));
+                    r.fail(where, QStringLiteral("窗口编号 %1 已被 %2 使用").arg(n).arg(numbers[n]));
                     return false;
                 }
                 numbers.insert(n, where);
@@ -754,15 +754,16 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
             if (!ref)
                 return refused();
             if (seen.contains(*ref)) {
-                r.fail(p, QStringLiteral("%1 is listed twice").arg(*ref));
+                r.fail(p, QStringLiteral("%1 出现了两次").arg(*ref));
                 return refused();
             }
             seen.insert(*ref);
             const auto slash = ref->indexOf(QLatin1Char('/'));
             if (slash < 0) {
                 if (!ref->startsWith(QStringLiteral("Moxen."))) {
-                    r.fail(p, QStringLiteral("expected \"<application>/<autosave name>\" or one of Moxen's "
-                                             "items (\"Moxen.Toggle\")"));
+                    r.fail(p,
+                           QStringLiteral(
+                               "应为 \"<应用>/<自动保存名>\"，或 Moxen 自己的项目（如 \"Moxen.Toggle\"）"));
                     return refused();
                 }
                 d.menuBarOrder.append(*ref);
@@ -776,11 +777,11 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
             const auto it = std::find_if(items.begin(), items.end(),
                                          [&](const StatusItemSpec& s) { return s.autosaveName == name; });
             if (it == items.end()) {
-                r.fail(p, QStringLiteral("%1 has no item %2").arg(ref->left(slash), name));
+                r.fail(p, QStringLiteral("%1 没有项目 %2").arg(ref->left(slash), name));
                 return refused();
             }
             if (it->fixed) {
-                r.fail(p, QStringLiteral("%1 is fixed and cannot be arranged").arg(*ref));
+                r.fail(p, QStringLiteral("%1 位置固定，不能排列").arg(*ref));
                 return refused();
             }
             d.menuBarOrder.append(WorldDescription::ItemRef{*app, name});
@@ -825,7 +826,7 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
             }
             for (qsizetype j = 0; j < d.hotKeys.size(); ++j)
                 if (d.hotKeys[j].keyCode == held.keyCode && d.hotKeys[j].modifiers == held.modifiers) {
-                    r.fail(p, QStringLiteral("the combination is already held by hotKeys[%1]").arg(j));
+                    r.fail(p, QStringLiteral("这个组合键已被 hotKeys[%1] 占用").arg(j));
                     return refused();
                 }
             d.hotKeys.append(held);
@@ -850,8 +851,7 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
 
 platform::Status WorldFile::apply(const WorldDescription& d, World& world) {
     if (d.homeFolder && !world.setHomeFolder(*d.homeFolder))
-        return platform::SystemError{
-            oneLine(QStringLiteral("homeFolder: %1 cannot be made").arg(*d.homeFolder))};
+        return platform::SystemError{oneLine(QStringLiteral("homeFolder：无法创建 %1").arg(*d.homeFolder))};
     world.setMenuBarHeight(d.menuBarHeight);
     world.setScreens(d.screens);
     world.setMoveAnimation(d.moveAnimation, d.slowAnimation);
@@ -870,7 +870,7 @@ platform::Status WorldFile::apply(const WorldDescription& d, World& world) {
         const auto pid = world.launchApplication(d.applications[i]);
         if (!pid)
             return platform::SystemError{
-                QStringLiteral("applications[%1]: its pid or a window number is already in use").arg(i)};
+                QStringLiteral("applications[%1]：它的 pid 或某个窗口编号已被占用").arg(i)};
         pids.append(*pid);
     }
     QList<BarSlot> order;
@@ -886,12 +886,12 @@ platform::Status WorldFile::apply(const WorldDescription& d, World& world) {
         }
     }
     if (!order.isEmpty() && !world.arrangeMenuBar(order))
-        return platform::SystemError{QStringLiteral("menuBarOrder: the menu bar refused the order")};
+        return platform::SystemError{QStringLiteral("menuBarOrder：菜单栏拒绝了这个顺序")};
     if (d.frontmost)
         world.setFrontmostApplication(pids[*d.frontmost]);
     for (const auto& h : d.hotKeys)
         if (!world.holdHotKey(pids[h.application], h.keyCode, h.modifiers))
-            return platform::SystemError{QStringLiteral("hotKeys: a combination is held twice")};
+            return platform::SystemError{QStringLiteral("hotKeys：同一个组合键被占用了两次")};
     return std::nullopt;
 }
 

@@ -154,6 +154,8 @@ void World::dispatchMouse(DeliveredEvent e, MouseButton button) {
         st.cursor = e.location;
         const quint32 bit = 1u << int(button);
         if (isDown(type))
+            st.closedOnDown = 0;
+        if (isDown(type))
             st.pressedButtons |= bit;
         else if (isUp(type))
             st.pressedButtons &= ~bit;
@@ -286,13 +288,17 @@ void World::deliverClickLocked(DeliveredEvent& e, WindowNumber target) {
     // A mouse-down outside the open menus closes them. Menus track the mouse: the click that closes
     // them goes no further, and neither does a click on the item that opened one. Popovers let it on.
     if (isDown(type) && !st.menus.empty()) {
-        const bool inMenu = w && (w->kind == WindowKind::menu || w->kind == WindowKind::popover);
+        const bool inMenu =
+            w && w->menu != 0 && (w->kind == WindowKind::menu || w->kind == WindowKind::popover);
         if (!inMenu) {
             bool swallow = false;
-            for (const auto& [id, m] : st.menus)
-                if (m.kind == WindowKind::menu ||
-                    (w && w->kind == WindowKind::statusItem && m.item == w->item))
+            for (const auto& [id, m] : st.menus) {
+                const bool onItsItem = w && w->kind == WindowKind::statusItem && m.item == w->item;
+                if (onItsItem)
+                    st.closedOnDown = m.item;
+                if (m.kind == WindowKind::menu || onItsItem)
                     swallow = true;
+            }
             closeMenusLocked([](const OpenMenuState&) { return true; });
             if (swallow) {
                 if (w)
@@ -338,8 +344,9 @@ void World::deliverClickLocked(DeliveredEvent& e, WindowNumber target) {
     switch (w->kind) {
     case WindowKind::statusItem: {
         auto* item = st.item(w->item);
-        const bool reacts =
-            item && item->onscreen && !item->spec.faults.ignoresClicks && !(app && app->hangs);
+        const bool closedItsPopup = isUp(type) && item && st.closedOnDown == item->id;
+        const bool reacts = item && item->onscreen && !item->spec.faults.ignoresClicks &&
+                            !(app && app->hangs) && !closedItsPopup;
         const auto row = menuBarRowLocked();
         if (reacts && isDown(type) && item->spec.reaction == ClickReaction::menu) {
             const auto size = item->spec.popupSize;

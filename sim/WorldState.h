@@ -71,7 +71,10 @@ struct WorldState {
         platform::AppKitRect appKitFrame; // Moxen's windows keep their AppKit frame
         QString name;
         bool onscreen = true;
-        MenuId menu = 0;
+        MenuId menu = 0; // menus and popovers while open
+        // Another application's menu or popover of a status item: the item. Closing orders the window
+        // out and keeps it; the item's next menu or popover orders the same window back in.
+        ItemId item = 0;
         SimWindow* moxenWindow = nullptr;
         quint64 orderStamp = 0; // later is further in front
     };
@@ -120,6 +123,9 @@ struct WorldState {
     };
     std::optional<Drag> drag;
     ItemId hovered = 0; // Moxen's item under the cursor
+    // The item whose menu or popover the last mouse-down closed by clicking that item: the release that
+    // follows ends the click and opens nothing.
+    ItemId closedOnDown = 0;
     QList<DeliveredEvent> eventLog;
 
     // Hot keys: held by other applications and registered by Moxen processes.

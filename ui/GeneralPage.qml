@@ -68,6 +68,28 @@ Column {
             isOn: page.bridge.allowRightSideFallback
             onFlipped: value => page.bridge.allowRightSideFallback = value
         }
+        Separator {
+            width: parent.width
+        }
+        Item {
+            width: parent.width
+            implicitHeight: newItemPicker.implicitHeight
+
+            Words {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "新图标出现在"
+                Accessible.ignored: true
+            }
+            Picker {
+                id: newItemPicker
+                anchors.right: parent.right
+                width: 120
+                label: "新图标出现在"
+                model: page.bridge.groupTitles
+                chosen: page.bridge.newItemChoice
+                onPicked: index => page.bridge.newItemChoice = index
+            }
+        }
     }
 
     Card {

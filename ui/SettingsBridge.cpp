@@ -4,6 +4,7 @@
 #include "core/Version.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 
 namespace moxen::ui {
@@ -223,6 +224,22 @@ bool SettingsBridge::allowRightSideFallback() const {
 void SettingsBridge::setAllowRightSideFallback(bool on) {
     // Written as true or false, never left absent, once the user has chosen.
     changePreferences([on](Preferences& p) { p.allowRightSideFallback = on; });
+}
+
+int SettingsBridge::newItemChoice() const {
+    const ItemGroup group = m_model ? m_model->preferences().newItemGroup.value_or(ItemGroup::visible)
+                                    : ItemGroup(ItemGroup::visible);
+    const auto groups = ItemGroup::allCases();
+    return int(std::find(groups.begin(), groups.end(), group) - groups.begin());
+}
+
+void SettingsBridge::setNewItemChoice(int choice) {
+    const auto groups = ItemGroup::allCases();
+    if (choice < 0 || choice >= int(groups.size()))
+        return;
+    // Written once chosen, the default included.
+    const ItemGroup group = groups[size_t(choice)];
+    changePreferences([group](Preferences& p) { p.newItemGroup = group; });
 }
 
 bool SettingsBridge::shortcutEnabled() const {

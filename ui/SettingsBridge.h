@@ -47,6 +47,8 @@ class SettingsBridge : public QObject {
     Q_PROPERTY(int delayChoice READ delayChoice WRITE setDelayChoice NOTIFY preferencesChanged)
     Q_PROPERTY(bool allowRightSideFallback READ allowRightSideFallback WRITE setAllowRightSideFallback NOTIFY
                    preferencesChanged)
+    // The place of the group new items go into among groupTitles.
+    Q_PROPERTY(int newItemChoice READ newItemChoice WRITE setNewItemChoice NOTIFY preferencesChanged)
     Q_PROPERTY(bool shortcutEnabled READ shortcutEnabled WRITE setShortcutEnabled NOTIFY preferencesChanged)
     Q_PROPERTY(QString shortcutLabel READ shortcutLabel NOTIFY preferencesChanged)
     Q_PROPERTY(bool shortcutRecording READ shortcutRecording NOTIFY shortcutRecordingChanged)
@@ -93,6 +95,8 @@ public:
     void setDelayChoice(int choice);
     bool allowRightSideFallback() const;
     void setAllowRightSideFallback(bool on);
+    int newItemChoice() const;
+    void setNewItemChoice(int choice);
     bool shortcutEnabled() const;
     void setShortcutEnabled(bool on);
     QString shortcutLabel() const;

@@ -4,6 +4,8 @@
 #include "sim/desktop/DesktopWindow.h"
 #include "sim/script/Snapshot.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickView>
@@ -54,7 +56,10 @@ bool DesktopReport::write(QString* error) {
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = !QFileInfo(m_path).absoluteDir().exists() ? QStringLiteral("所在的文件夹不存在")
+                     : file.error() == QFileDevice::WriteError
+                         ? QStringLiteral("写入内容时出错（磁盘可能已满）")
+                         : QStringLiteral("无法写入（没有权限？）");
         return false;
     }
     m_written = bytes;

@@ -123,10 +123,9 @@ void WindowContentHost::make(WindowNumber number, Entry& entry, const QSizeF& si
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item) {
         delete object;
-        entry.errors = component.isLoading()
-                           ? QStringLiteral("%1 loads asynchronously").arg(entry.source.toString())
-                           : component.errorString().trimmed();
-        qWarning("moxen: the content of window %u could not be made: %s", number, qPrintable(entry.errors));
+        entry.errors = component.isLoading() ? QStringLiteral("%1 只能异步加载").arg(entry.source.toString())
+                                             : component.errorString().trimmed();
+        qWarning("moxen：窗口 %u 的内容无法建立：%s", number, qPrintable(entry.errors));
         emit contentChanged(number);
         return;
     }

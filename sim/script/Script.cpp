@@ -1,5 +1,7 @@
 #include "sim/script/Script.h"
 
+#include "core/JsonErrorText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -17,7 +19,7 @@ std::optional<Script> Script::parse(const QByteArray& json, const QString& folde
     if (parseError.error != QJsonParseError::NoError)
         return fail(QStringLiteral("脚本不是有效的 JSON（第 %1 个字符）：%2")
                         .arg(parseError.offset)
-                        .arg(parseError.errorString()));
+                        .arg(jsonErrorText(parseError.error)));
     if (!document.isObject())
         return fail(QStringLiteral("脚本必须是一个 JSON 对象"));
     const QJsonObject root = document.object();

@@ -356,6 +356,15 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         ok = m_host.kill();
         if (!ok)
             why = QStringLiteral("Moxen 没有在运行");
+    } else if (verb == QLatin1String("openURL")) {
+        // A launcher or a shell opens a link of Moxen's scheme; the text goes to Moxen as it is.
+        const QJsonValue url = a.value(QStringLiteral("url"));
+        const auto processes = m_world.moxenProcesses();
+        ok = url.isString() && !processes.isEmpty() && processes.first()->openLink(url.toString());
+        if (!url.isString())
+            why = QStringLiteral("缺少链接 \"url\"（字符串）");
+        else if (!ok)
+            why = QStringLiteral("Moxen 没有在运行，链接无人接收");
     } else if (verb == QLatin1String("wake")) {
         m_world.simulateWake();
     } else if (verb == QLatin1String("changeScreens")) {

@@ -244,6 +244,8 @@ void TestPreferences::equality_data() {
         [](Preferences& p) { p.shortcutLabel = QStringLiteral("⌘B"); });
     QTest::newRow("panelOrder") << std::function<void(Preferences&)>(
         [](Preferences& p) { p.panelOrder = {"a"}; });
+    QTest::newRow("new items visible vs absent")
+        << std::function<void(Preferences&)>([](Preferences& p) { p.newItemGroup = ItemGroup::visible; });
 }
 
 void TestPreferences::equality() {
@@ -273,6 +275,7 @@ void TestPreferences::writeOmitsAbsentFallback() {
 
     // then only a present value is written, first in key order
     QVERIFY(!PreferencesJson::write(absent).contains("allowRightSideFallback"));
+    QVERIFY(!PreferencesJson::write(absent).contains("newItemGroup"));
     QVERIFY(PreferencesJson::write(no).startsWith("{\n    \"allowRightSideFallback\": false,\n"));
     QVERIFY(PreferencesJson::write(yes).startsWith("{\n    \"allowRightSideFallback\": true,\n"));
 }
@@ -295,6 +298,11 @@ void TestPreferences::roundTrip_data() {
     fallback.allowRightSideFallback = true;
     fallback.hideDelay = 1.0 / 3.0;
     QTest::newRow("fallback true, long fraction") << fallback;
+    for (const ItemGroup group : ItemGroup::allCases()) {
+        Preferences newItems;
+        newItems.newItemGroup = group;
+        QTest::addRow("new items %s", qPrintable(group.rawValue())) << newItems;
+    }
 }
 
 void TestPreferences::roundTrip() {
@@ -351,6 +359,14 @@ void TestPreferences::readAccepts_data() {
                                      << Check([](const Preferences& p) { return !p.hoverToOpen; });
     QTest::newRow("empty panel order") << withMember("panelOrder", QJsonArray{})
                                        << Check([](const Preferences& p) { return p.panelOrder.isEmpty(); });
+    QTest::newRow("new items missing is absent")
+        << withMember("newItemGroup", QJsonValue::Undefined)
+        << Check([](const Preferences& p) { return !p.newItemGroup.has_value(); });
+    QTest::newRow("new items null is absent") << withMember("newItemGroup", QJsonValue::Null)
+                                              << Check([](const Preferences& p) { return !p.newItemGroup; });
+    QTest::newRow("new items always hidden")
+        << withMember("newItemGroup", "alwaysHidden")
+        << Check([](const Preferences& p) { return p.newItemGroup == ItemGroup::alwaysHidden; });
 }
 
 void TestPreferences::readAccepts() {
@@ -417,6 +433,8 @@ void TestPreferences::readRejects_data() {
         {"panelOrder", QJsonObject{}},
         {"allowRightSideFallback", "yes"},
         {"allowRightSideFallback", 0},
+        {"newItemGroup", 1},
+        {"newItemGroup", QJsonArray{"hidden"}},
     };
     for (const auto& [member, value] : wrongTypes) {
         QTest::addRow("%s of wrong type %d", member, int(value.type()))
@@ -444,6 +462,8 @@ void TestPreferences::readRejects_data() {
         << withMember("expansionStyle", "Panel") << QStringLiteral("“Panel”");
     QTest::newRow("style with line break is quoted on one line")
         << withMember("expansionStyle", "pa\nnel\u2028") << QStringLiteral("“pa\\u000anel\\u2028”");
+    QTest::newRow("unknown new-item group")
+        << withMember("newItemGroup", "Hidden") << QStringLiteral("“alwaysHidden”，实际为“Hidden”");
     QTest::newRow("long style is cut")
         << withMember("expansionStyle", QString(500, QLatin1Char('x'))) << QStringLiteral("…”");
 }

@@ -137,24 +137,52 @@ private slots:
         QCOMPARE(windowList->calls, 0);
     }
 
-    void aPressedItemsPopoverCounts() {
-        // given an item whose press opens a popover, which is no pop-up menu
+    void aPressedItemsPopupCountsWhileItIsOnScreen_data() {
+        QTest::addColumn<int>("reaction");
+        QTest::newRow("popover, which is no pop-up menu") << int(ClickReaction::popover);
+        QTest::newRow("menu") << int(ClickReaction::menu);
+    }
+    void aPressedItemsPopupCountsWhileItIsOnScreen() {
+        QFETCH(int, reaction);
+        // given an item whose press opens a menu or a popover
         const Pid app = addApp(world(), QStringLiteral("org.example.weather"), {30});
         const auto state = itemsOf(world(), app)[0];
-        QVERIFY(world().setItemReaction(state.id, ClickReaction::popover));
+        QVERIFY(world().setItemReaction(state.id, ClickReaction(reaction)));
         StatusEntry entry;
         entry.pid = app;
         entry.windowID = state.window;
         QVERIFY(!model->hasOpenMenu());
-        // when Moxen presses it
-        bool pressed = false;
         auto* clicker = &model->clicker();
-        auto* out = &pressed;
-        platform::spawn(box->clock, [clicker, entry, out] { return pressAndNote(clicker, entry, out); });
-        box->clock.advance(1s);
-        QVERIFY(pressed);
+        auto press = [&] {
+            bool pressed = false;
+            auto* out = &pressed;
+            platform::spawn(box->clock, [clicker, entry, out] { return pressAndNote(clicker, entry, out); });
+            box->clock.advance(1s);
+            return pressed;
+        };
+        // when Moxen presses it
+        QVERIFY(press());
         QCOMPARE(world().openMenus().size(), 1);
-        // then its popover counts as an open menu, read afresh each time
+        const WindowNumber popup = world().openMenus()[0].window;
+        // then its popup counts as an open menu, read afresh each time
+        QVERIFY(clicker->hasTargetPopup());
+        QVERIFY(model->hasOpenMenu());
+        // when the user clicks elsewhere, which closes it; the application keeps its window off screen
+        world().userMouseDown({400, 500});
+        world().userMouseUp({400, 500});
+        QVERIFY(world().openMenus().isEmpty());
+        const auto kept = windowNamed(world(), popup);
+        QVERIFY(kept && !kept->onscreen);
+        // then nothing counts as open, though the kept window is new since the press
+        QVERIFY(!clicker->hasTargetPopup());
+        QVERIFY(!model->hasOpenMenu());
+        // when Moxen presses it again, the same window comes back on screen
+        QVERIFY(press());
+        QCOMPARE(world().openMenus().size(), 1);
+        QCOMPARE(world().openMenus()[0].window, popup);
+        // then the press's snapshot, taken while it was off screen, does not hide it: it counts again
+        QVERIFY(!clicker->existingWindows().contains(popup));
+        QVERIFY(clicker->hasTargetPopup());
         QVERIFY(model->hasOpenMenu());
         world().dismissAllMenus();
         QVERIFY(!model->hasOpenMenu());

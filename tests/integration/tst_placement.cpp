@@ -1,11 +1,19 @@
 // Protects the placement of items that appear while Moxen runs: the polling tick drags a new item from
 // the hidden part to the visible side of the divider, one per tick and left one first; a refusal is told
 // by name and never retried; nothing is placed while the user has something under way; and after Moxen
-// stepped aside, the next refresh regroups by position instead of dragging anything.
+// stepped aside, the next refresh regroups by position instead of dragging anything. With another group
+// chosen for new items, a new item is put into that group, or left there when it came up in it.
 #include "Desk.h"
 
 #include "app/Competitors.h"
+#include "core/LayoutGeometry.h"
+#include "core/PreferencesJson.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace moxen;
@@ -25,6 +33,16 @@ struct Drag {
     platform::ServerRect divider; // before the drop moves it
     std::optional<platform::ServerPoint> droppedAt;
 };
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool isInBar(const AppModel& model, const QString& id) {
+    const auto hidden = model.hiddenEntries();
+    return std::any_of(hidden.cbegin(), hidden.cend(), [&](const StatusEntry& e) { return e.id == id; });
+}
 
 std::optional<StatusEntry> entryWithId(const AppModel& model, const QString& id) {
     for (const auto& entry : model.entries())
@@ -49,6 +67,8 @@ private slots:
     void refusedWhileBusy();
     void afterSteppingAsideNothingCountsAsNew_data();
     void afterSteppingAsideNothingCountsAsNew();
+    void newItemLandsInTheChosenGroup_data();
+    void newItemLandsInTheChosenGroup();
 
 private:
     // Two hidden items, then two visible ones; nothing always hidden, so the permanent divider rests
@@ -56,6 +76,11 @@ private:
     void arrangeFourItems();
     // A new item of the application without an autosave name of its own; its id and window.
     std::pair<QString, sim::ItemId> addItem(bool refusesDrags = false);
+    // A new item that comes up in the given part of the menu bar: right of a hidden or a visible item by
+    // the place its application remembers for it, or at the left end, left of the permanent divider.
+    std::pair<QString, sim::ItemId> addItemIn(ItemGroup part);
+    // The group the world's menu bar gives an item by where it stands now.
+    std::optional<ItemGroup> standsIn(sim::ItemId item) const;
     QString idOf(int i) const { return tools + u':' + QString::number(i); }
     // Runs the clock until Moxen has made its n-th drag and finished what it started. True when it did.
     bool waitForDrags(qsizetype n, platform::Duration within) {
@@ -124,6 +149,33 @@ std::pair<QString, sim::ItemId> PlacementTest::addItem(bool refusesDrags) {
         return {};
     const qsizetype index = m_desk->world().application(m_pid)->items.indexOf(*id);
     return {idOf(int(index)), *id};
+}
+
+std::pair<QString, sim::ItemId> PlacementTest::addItemIn(ItemGroup part) {
+    auto& world = m_desk->world();
+    sim::StatusItemSpec spec;
+    spec.length = 20;
+    if (part != ItemGroup::alwaysHidden) {
+        spec.autosaveName = QStringLiteral("Newcomer");
+        const QString neighbour =
+            part == ItemGroup::hidden ? QStringLiteral("Item-0") : QStringLiteral("Item-2");
+        world.setDefaultsValue(tools, sim::World::preferredPositionKey(spec.autosaveName),
+                               world.defaultsValue(tools, sim::World::preferredPositionKey(neighbour)));
+    }
+    const auto id = world.addStatusItem(m_pid, spec);
+    if (!id)
+        return {};
+    const qsizetype index = world.application(m_pid)->items.indexOf(*id);
+    return {idOf(int(index)), *id};
+}
+
+std::optional<ItemGroup> PlacementTest::standsIn(sim::ItemId item) const {
+    const auto placed = m_desk->world().item(item);
+    const auto divider = m_desk->moxenItem(hiddenName);
+    const auto permanent = m_desk->moxenItem(permanentName);
+    if (!placed || !divider || !permanent)
+        return std::nullopt;
+    return LayoutGeometry::group(placed->frame.midX(), divider->frame.maxX(), permanent->frame.maxX());
 }
 
 void PlacementTest::newItemMovesToTheVisibleSide() {
@@ -336,6 +388,80 @@ void PlacementTest::afterSteppingAsideNothingCountsAsNew() {
     QCOMPARE(entryWithId(*model, idOf(2))->group, ItemGroup::visible);
     QVERIFY(!world.item(m_items[0].id)->onscreen);
     QVERIFY(!world.item(item)->onscreen);
+}
+
+void PlacementTest::newItemLandsInTheChosenGroup_data() {
+    QTest::addColumn<QString>("chosen"); // the preference file's member, "" when it has none
+    QTest::addColumn<int>("comesUpIn");
+    QTest::addColumn<int>("landsIn");
+    QTest::addColumn<bool>("dragged");
+    const auto row = [](const char* chosen, ItemGroup comesUp, ItemGroup lands, bool dragged) {
+        QTest::addRow("%s, comes up %s", *chosen ? chosen : "not set", qPrintable(comesUp.rawValue()))
+            << QString::fromLatin1(chosen) << int(comesUp) << int(lands) << dragged;
+    };
+    row("", ItemGroup::hidden, ItemGroup::visible, true);
+    row("", ItemGroup::alwaysHidden, ItemGroup::visible, true);
+    row("", ItemGroup::visible, ItemGroup::visible, false);
+    row("visible", ItemGroup::hidden, ItemGroup::visible, true);
+    row("visible", ItemGroup::visible, ItemGroup::visible, false);
+    row("hidden", ItemGroup::hidden, ItemGroup::hidden, false);
+    row("hidden", ItemGroup::visible, ItemGroup::hidden, true);
+    row("hidden", ItemGroup::alwaysHidden, ItemGroup::hidden, true);
+    row("alwaysHidden", ItemGroup::alwaysHidden, ItemGroup::alwaysHidden, false);
+    row("alwaysHidden", ItemGroup::visible, ItemGroup::alwaysHidden, true);
+    row("alwaysHidden", ItemGroup::hidden, ItemGroup::alwaysHidden, true);
+}
+
+void PlacementTest::newItemLandsInTheChosenGroup() {
+    QFETCH(QString, chosen);
+    QFETCH(int, comesUpIn);
+    QFETCH(int, landsIn);
+    QFETCH(bool, dragged);
+    const ItemGroup comesUp = ItemGroup::Case(comesUpIn);
+    const ItemGroup lands = ItemGroup::Case(landsIn);
+
+    // Given a preference file that chooses the group for new items (or says nothing of it), and grouped
+    // items
+    Preferences preferences;
+    preferences.panelOrder = {idOf(0)};
+    QJsonObject written = PreferencesJson::toJsonObject(preferences);
+    if (!chosen.isEmpty())
+        written.insert(QStringLiteral("newItemGroup"), chosen);
+    const QString path = m_desk->preferenceFile();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(written).toJson());
+    file.close();
+    arrangeFourItems();
+    auto* model = m_desk->model();
+    auto& world = m_desk->world();
+    QCOMPARE(model->message(), std::nullopt);
+    const QByteArray before = contentsOf(path);
+
+    // when the application adds an item that comes up in the row's part of the menu bar
+    const auto [id, item] = addItemIn(comesUp);
+    QCOMPARE(standsIn(item), std::optional(comesUp));
+
+    // then within a few ticks it was dragged once or not at all, stands in the chosen group, the model
+    // reads it there, nothing is said and nothing waits
+    if (dragged)
+        QVERIFY(waitForDrags(1, 7s));
+    else
+        m_desk->advance(7s);
+    QCOMPARE(m_drags.size(), dragged ? 1 : 0);
+    QCOMPARE(standsIn(item), std::optional(lands));
+    QCOMPARE(world.item(item)->onscreen, lands == ItemGroup::visible);
+    QCOMPARE(entryWithId(*model, id)->group, lands);
+    QCOMPARE(isInBar(*model, id), lands == ItemGroup::hidden);
+    QCOMPARE(model->message(), std::nullopt);
+    QVERIFY(model->newItemsToPlace().isEmpty());
+    QCOMPARE(m_desk->moxenItem(hiddenName)->length, 10000.0);
+    // and the preference file is as it was
+    QCOMPARE(contentsOf(path), before);
+    const auto read = PreferencesJson::read(before);
+    QVERIFY(read.ok());
+    QCOMPARE(read.value().newItemGroup.has_value(), !chosen.isEmpty());
 }
 
 QTEST_MAIN(PlacementTest)

@@ -160,6 +160,103 @@ private slots:
         QVERIFY(world().openMenus().isEmpty());
     }
 
+    void aClosedMenuOrPopoverIsOrderedOutAndKept_data() {
+        QTest::addColumn<int>("reaction");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("closing");
+        for (const auto& closing : {QStringLiteral("click elsewhere"), QStringLiteral("click on the item"),
+                                    QStringLiteral("dismissed")}) {
+            QTest::addRow("menu, %s", qPrintable(closing))
+                << int(ClickReaction::menu) << popUpMenuWindowLevel << closing;
+            QTest::addRow("popover, %s", qPrintable(closing))
+                << int(ClickReaction::popover) << popoverWindowLevel << closing;
+        }
+    }
+    void aClosedMenuOrPopoverIsOrderedOutAndKept() {
+        QFETCH(int, reaction);
+        QFETCH(int, level);
+        QFETCH(QString, closing);
+        // given an item whose menu or popover is open
+        const Pid pid = addApp(world(), QStringLiteral("org.example.app"), {30, 30});
+        const auto item = itemsOf(world(), pid)[0];
+        world().setItemReaction(item.id, ClickReaction(reaction));
+        click(centre(item.frame));
+        QCOMPARE(world().openMenus().size(), 1);
+        const WindowNumber popup = world().openMenus()[0].window;
+        // when it closes
+        if (closing == QLatin1String("click elsewhere"))
+            click({400, 500});
+        else if (closing == QLatin1String("click on the item"))
+            click(centre(item.frame));
+        else
+            world().dismissAllMenus();
+        // then its window is still listed, off screen, at its level, with its item
+        QVERIFY(world().openMenus().isEmpty());
+        const auto kept = windowNamed(world(), popup);
+        QVERIFY(kept);
+        QVERIFY(!kept->onscreen);
+        QCOMPARE(kept->level, level);
+        QCOMPARE(kept->item, item.id);
+        QCOMPARE(kept->menu, MenuId(0));
+        // and the full window list has it, the on-screen list not
+        auto listed = [this, popup](quint32 options) {
+            const auto list = p().windowServer->copyWindowInfo(options, 0);
+            for (const auto& value : *list)
+                if (value.toMap().value(platform::windowlist::number).toUInt() == popup)
+                    return true;
+            return false;
+        };
+        QVERIFY(listed(platform::windowlist::excludeDesktopElements));
+        QVERIFY(
+            !listed(platform::windowlist::excludeDesktopElements | platform::windowlist::optionOnScreenOnly));
+        // and the pointer where it stood is over what lies there now, not over the ordered-out window
+        world().userMouseMove(centre(kept->frame));
+        QVERIFY(world().eventLog().last().window != popup);
+        // when the item opens its menu or popover again
+        click(centre(item.frame));
+        // then the same window is ordered back in, in front
+        QCOMPARE(world().openMenus().size(), 1);
+        QCOMPARE(world().openMenus()[0].window, popup);
+        QVERIFY(windowNamed(world(), popup)->onscreen);
+        QVERIFY(
+            listed(platform::windowlist::excludeDesktopElements | platform::windowlist::optionOnScreenOnly));
+        // and the other item of the same application gets a window of its own
+        world().dismissAllMenus();
+        const auto sibling = itemsOf(world(), pid)[1];
+        world().setItemReaction(sibling.id, ClickReaction(reaction));
+        click(centre(sibling.frame));
+        QCOMPARE(world().openMenus().size(), 1);
+        QVERIFY(world().openMenus()[0].window != popup);
+        world().dismissAllMenus();
+        // when the item goes, its kept window goes with it; when the application quits, all of them
+        world().removeStatusItem(item.id);
+        QVERIFY(!windowNamed(world(), popup));
+        WindowNumber siblings = 0;
+        for (const auto& w : world().windows())
+            if (w.item == sibling.id && w.kind != WindowKind::statusItem)
+                siblings = w.number;
+        QVERIFY(siblings != 0);
+        world().quitApplication(pid);
+        QVERIFY(!windowNamed(world(), siblings));
+    }
+
+    void moxensOwnMenusAreNotKept() {
+        // given one of Moxen's menus popped up and dismissed
+        auto menu = std::make_shared<platform::Menu>();
+        platform::MenuItem entry;
+        entry.title = QStringLiteral("退出");
+        entry.action = [] {};
+        menu->items = {entry};
+        QList<AppEventType> received;
+        auto item = moxenItem(received);
+        item->setMenu(menu);
+        click(centre(stateOf("Moxen.Toggle").frame));
+        const WindowNumber window = world().openMenus()[0].window;
+        world().dismissAllMenus();
+        // then its window is gone from the list
+        QVERIFY(!windowNamed(world(), window));
+    }
+
     void moxensItemsGetTheirActionWithTheEventType() {
         // given Moxen's item with the default sending (left mouse-up only)
         QList<AppEventType> received;

@@ -171,82 +171,82 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("message");
         const QByteArray app = R"({"bundleIdentifier": "org.example.a", "items": [{}, {"fixed": true}]})";
-        QTest::newRow("not an object") << QByteArray("[]") << "w.json: (top level): expected an object";
+        QTest::newRow("not an object") << QByteArray("[]") << "w.json：（顶层）：应为对象";
         QTest::newRow("unknown member")
-            << QByteArray(R"({"screen": []})") << "w.json: screen: unknown member";
+            << QByteArray(R"({"screen": []})") << "w.json：screen：未知的成员";
         QTest::newRow("no screens") << QByteArray(R"({"screens": []})")
-                                    << "w.json: screens: expected at least one screen";
+                                    << "w.json：screens：至少需要一块屏幕";
         QTest::newRow("screen frame of three numbers")
             << QByteArray(R"({"screens": [{"frame": [0, 0, 10]}]})")
-            << "w.json: screens[0].frame: expected an array of 4 numbers";
+            << "w.json：screens[0].frame：应为 4 个数字组成的数组";
         QTest::newRow("a length that is a string")
             << QByteArray(R"({"applications": [{"items": [{"length": "wide"}]}]})")
-            << "w.json: applications[0].items[0].length: expected a number";
+            << "w.json：applications[0].items[0].length：应为数字";
         QTest::newRow("a permission that is a string")
             << QByteArray(R"({"permissions": {"accessibility": "yes"}})")
-            << "w.json: permissions.accessibility: expected true or false";
+            << "w.json：permissions.accessibility：应为 true 或 false";
         QTest::newRow("a pid with a fraction") << QByteArray(R"({"applications": [{"pid": 1.5}]})")
-                                               << "w.json: applications[0].pid: expected a whole number";
+                                               << "w.json：applications[0].pid：应为整数";
         QTest::newRow("an unknown click")
             << QByteArray(R"({"applications": [{"items": [{"click": "double"}]}]})")
-            << "w.json: applications[0].items[0].click: expected one of none, menu, popover";
+            << "w.json：applications[0].items[0].click：应为以下之一：none、menu、popover";
         QTest::newRow("a colour that is none")
             << QByteArray(R"({"applications": [{"icon": {"color": "blurple"}}]})")
-            << "w.json: applications[0].icon.color: expected a colour such as \"#3a7bd5\"";
+            << "w.json：applications[0].icon.color：应为颜色，例如 \"#3a7bd5\"";
         QTest::newRow("an unknown fault")
             << QByteArray(R"({"applications": [{"items": [{"faults": {"explodes": true}}]}]})")
-            << "w.json: applications[0].items[0].faults.explodes: unknown member";
+            << "w.json：applications[0].items[0].faults.explodes：未知的成员";
         QTest::newRow("duplicate pids")
             << QByteArray(R"({"applications": [{"pid": 5}, {"pid": 5}]})")
-            << "w.json: applications[1].pid: pid 5 is already used by applications[0]";
+            << "w.json：applications[1].pid：pid 5 已被 applications[0] 使用";
         QTest::newRow("duplicate window numbers")
             << QByteArray(R"({"applications": [{"items": [{"windowNumber": 40}]},
                                                {"windows": [{"number": 40, "frame": [0, 0, 10, 10]}]}]})")
-            << "w.json: applications[1].windows[0].number: window number 40 is already used by "
-               "applications[0].items[0].windowNumber";
+            << "w.json：applications[1].windows[0].number：窗口编号 40 已被 "
+               "applications[0].items[0].windowNumber 使用";
         QTest::newRow("duplicate autosave names")
             << QByteArray(R"({"applications": [{"items": [{"autosaveName": "X"}, {"autosaveName": "X"}]}]})")
-            << "w.json: applications[0].items[1].autosaveName: X is already used by items[0]";
+            << "w.json：applications[0].items[1].autosaveName：X 已被 items[0] 使用";
         QTest::newRow("unknown application in the order")
             << QByteArray(R"({"menuBarOrder": ["org.example.nope/Item-0"]})")
-            << "w.json: menuBarOrder[0]: no application org.example.nope";
+            << "w.json：menuBarOrder[0]：没有应用 org.example.nope";
         QTest::newRow("unknown item in the order")
             << QByteArray(R"({"applications": [)" + app + R"(], "menuBarOrder": ["org.example.a/Item-7"]})")
-            << "w.json: menuBarOrder[0]: org.example.a has no item Item-7";
+            << "w.json：menuBarOrder[0]：org.example.a 没有项目 Item-7";
         QTest::newRow("a fixed item in the order")
             << QByteArray(R"({"applications": [)" + app + R"(], "menuBarOrder": ["org.example.a/Item-1"]})")
-            << "w.json: menuBarOrder[0]: org.example.a/Item-1 is fixed and cannot be arranged";
+            << "w.json：menuBarOrder[0]：org.example.a/Item-1 位置固定，不能排列";
         QTest::newRow("an item listed twice")
             << QByteArray(R"({"applications": [)" + app +
                           R"(], "menuBarOrder": ["org.example.a/Item-0", "org.example.a/Item-0"]})")
-            << "w.json: menuBarOrder[1]: org.example.a/Item-0 is listed twice";
+            << "w.json：menuBarOrder[1]：org.example.a/Item-0 出现了两次";
         QTest::newRow("an ambiguous application")
             << QByteArray(R"({"applications": [{"bundleIdentifier": "b.c"}, {"bundleIdentifier": "b.c"}],
                               "frontmost": "b.c"})")
-            << "w.json: frontmost: b.c names more than one application; name it by its pid";
+            << "w.json：frontmost：b.c 指向多个应用，请改用它的 pid";
         QTest::newRow("unknown frontmost application")
             << QByteArray(R"({"frontmost": "org.example.nope"})")
-            << "w.json: frontmost: no application org.example.nope";
+            << "w.json：frontmost：没有应用 org.example.nope";
         QTest::newRow("a hot key of an unknown application")
             << QByteArray(R"({"hotKeys": [{"application": "x.y", "keyCode": 11}]})")
-            << "w.json: hotKeys[0].application: no application x.y";
+            << "w.json：hotKeys[0].application：没有应用 x.y";
         QTest::newRow("an unknown modifier")
             << QByteArray(
                    R"({"applications": [{"pid": 7}], "hotKeys": [{"application": "7", "keyCode": 11, "modifiers": ["hyper"]}]})")
-            << "w.json: hotKeys[0].modifiers[0]: expected one of command, shift, option, control";
+            << "w.json：hotKeys[0].modifiers[0]：应为以下之一：command、shift、option、control";
     }
     void namesWithLineBreaksAreEchoedInOneLine_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("message");
         QTest::newRow("an unknown member")
-            << QByteArray(R"({"x\ny": 1})") << "w.json: x\\u000ay: unknown member";
+            << QByteArray(R"({"x\ny": 1})") << "w.json：x\\u000ay：未知的成员";
         QTest::newRow("an unknown application in the order")
             << QByteArray(R"({"menuBarOrder": ["a\u2028b/Item-0"]})")
-            << "w.json: menuBarOrder[0]: no application a\\u2028b";
+            << "w.json：menuBarOrder[0]：没有应用 a\\u2028b";
         QTest::newRow("a repeated autosave name")
             << QByteArray(
                    R"({"applications": [{"items": [{"autosaveName": "X\r"}, {"autosaveName": "X\r"}]}]})")
-            << "w.json: applications[0].items[1].autosaveName: X\\u000d is already used by items[0]";
+            << "w.json：applications[0].items[1].autosaveName：X\\u000d 已被 items[0] 使用";
     }
     void namesWithLineBreaksAreEchoedInOneLine() {
         QFETCH(QByteArray, json);
@@ -314,11 +314,11 @@ private slots:
         // then text that is not JSON, and a file that is not there, are refused naming the file
         const auto broken = WorldFile::parse("{\"screens\": [", QStringLiteral("w.json"));
         QVERIFY(!broken.ok());
-        QVERIFY2(broken.error().description.startsWith("w.json: not JSON: "),
+        QVERIFY2(broken.error().description.startsWith(QStringLiteral("w.json：不是有效的 JSON（第 ")),
                  qPrintable(broken.error().description));
         const auto missing = WorldFile::read(QStringLiteral("/nonexistent/missing.json"));
         QVERIFY(!missing.ok());
-        QVERIFY(missing.error().description.startsWith("/nonexistent/missing.json: cannot be read"));
+        QVERIFY(missing.error().description.startsWith(QStringLiteral("/nonexistent/missing.json：无法读取：文件不存在")));
     }
 };
 

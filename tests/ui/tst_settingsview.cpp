@@ -158,6 +158,8 @@ private slots:
     void layoutButtonsWaitForPermissionAndForAMove_data();
     void layoutButtonsWaitForPermissionAndForAMove();
     void generalPageWritesEachChangeAtOnce();
+    void newItemPickerWritesTheFile();
+    void scriptOpensLinks();
     void loginToggleShowsWhatTheSystemReports();
     void pauseLinkStopsManaging();
     void setupHintBringsBackTheUnfilteredLayoutPage();
@@ -662,6 +664,55 @@ void SettingsViewTest::generalPageWritesEachChangeAtOnce() {
         noAutoHide.value(QStringLiteral("preferences")).toObject().value(QStringLiteral("autoHide")).toBool(),
         false);
     QVERIFY(elementNamed(noAutoHide, QStringLiteral("等待时间")).isEmpty());
+}
+
+void SettingsViewTest::newItemPickerWritesTheFile() {
+    // Given a preference file without a word on new items
+    QVERIFY(launch(true));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_error));
+    const QJsonObject before = snapshot();
+    QVERIFY(!before.value(QStringLiteral("preferences")).toObject().contains(QStringLiteral("newItemGroup")));
+    const QJsonObject picker = elementNamed(before, QStringLiteral("新图标出现在"));
+    QCOMPARE(picker.value(QStringLiteral("value")).toString(), QStringLiteral("始终显示"));
+    QCOMPARE(picker.value(QStringLiteral("choices")).toArray().size(), 3);
+
+    // When the user picks "始终隐藏"
+    QVERIFY2(step(R"({"do": "clickUI", "name": "新图标出现在"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_error));
+    const QJsonObject after = snapshot();
+
+    // Then the file holds it at once, and the picker shows it
+    QCOMPARE(after.value(QStringLiteral("preferences"))
+                 .toObject()
+                 .value(QStringLiteral("newItemGroup"))
+                 .toString(),
+             QStringLiteral("alwaysHidden"));
+    QCOMPARE(elementNamed(after, QStringLiteral("新图标出现在")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("始终隐藏"));
+}
+
+void SettingsViewTest::scriptOpensLinks() {
+    // Given a running Moxen whose settings window shows the notice
+    QVERIFY(launch(true));
+    QVERIFY(!modelFlag(snapshot(), "paused"));
+
+    // When a script opens a link to pause, then one Moxen does not know
+    QVERIFY2(step("{\"do\": \"openURL\", \"url\": \"moxen://pause\"}"), qPrintable(m_error));
+    QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
+    const QJsonObject paused = snapshot();
+    QVERIFY2(step("{\"do\": \"openURL\", \"url\": \"moxen://explode\"}"), qPrintable(m_error));
+    const QJsonObject refused = snapshot();
+
+    // Then Moxen paused as from its menu, and the unknown link is named a refusal in the notice
+    QVERIFY(modelFlag(paused, "paused"));
+    QVERIFY(refused.value(QStringLiteral("model"))
+                .toObject()
+                .value(QStringLiteral("message"))
+                .toString()
+                .startsWith(QStringLiteral("已忽略链接：")));
+    // and a step without its link fails
+    QVERIFY(!step(R"({"do": "openURL"})"));
+    QVERIFY(m_error.contains(QStringLiteral("url")));
 }
 
 void SettingsViewTest::loginToggleShowsWhatTheSystemReports() {

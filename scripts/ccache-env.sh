@@ -1,0 +1,11 @@
+# shellcheck shell=bash
+# Sourced by the build scripts: finds ccache and shares its cache between clones on one machine.
+# Sets moxen_ccache to ccache's path, or to nothing when it is not installed.
+#   The cache stays where ccache keeps it (CCACHE_DIR, by default ~/.cache/ccache), never in the clone.
+#   Paths under the clone are hashed relative to it (CCACHE_BASEDIR), and the working folder is left out
+#   of the hash (CCACHE_NOHASHDIR), so a fresh clone elsewhere hits what an earlier clone compiled.
+moxen_ccache="$(command -v ccache || true)"
+if [ -n "$moxen_ccache" ]; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+fi
