@@ -94,6 +94,7 @@ private slots:
     void tourHidesItemsOnceThePermissionIsGranted();
     void snapshotsDescribeTheWorldAndTheModel();
     void tourWritesOnePicturePerSnapshot();
+    void tourShowsEveryCapabilityOnePictureEach();
     void stepThatCannotBeCarriedOutStopsTheRun_data();
     void stepThatCannotBeCarriedOutStopsTheRun();
     void quitEndsWhenMoxenHasTerminated();
@@ -139,18 +140,6 @@ void ScriptTourTest::tourHidesItemsOnceThePermissionIsGranted() {
     }
     QVERIFY(hidden > 0);
     QVERIFY(visible > 0);
-
-    // And: the hidden item the tour opens is out with its menu, and quitting puts every item on screen.
-    const auto out = snapshotNamed(outcome, QStringLiteral("hidden-item-out-with-its-menu"));
-    QVERIFY(out);
-    const auto restored =
-        out->value(QStringLiteral("model")).toObject().value(QStringLiteral("restoredEntry")).toObject();
-    const QString outId = restored.value(QStringLiteral("id")).toString();
-    QVERIFY(!outId.isEmpty());
-    QVERIFY(barItem(*out, outId)->value(QStringLiteral("onscreen")).toBool());
-    const auto end = snapshotNamed(outcome, QStringLiteral("quit-restores-every-item"));
-    QVERIFY(end);
-    QCOMPARE(onscreenItems(*end), int(end->value(QStringLiteral("menuBar")).toArray().size()));
 }
 
 void ScriptTourTest::snapshotsDescribeTheWorldAndTheModel() {
@@ -213,6 +202,86 @@ void ScriptTourTest::tourWritesOnePicturePerSnapshot() {
     const QImage picture(QDir(folder.path()).filePath(pictures.first()));
     QVERIFY(!picture.isNull());
     QVERIFY(picture.width() > 1000);
+}
+
+void ScriptTourTest::tourShowsEveryCapabilityOnePictureEach() {
+    // Given / when: the tour that ships with the program.
+    const Outcome outcome = run(tour());
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+
+    // Then it records one snapshot per capability, named for what it shows, in this order,
+    QStringList names;
+    for (const auto& snapshot : outcome.snapshots)
+        names.append(snapshot.value(QStringLiteral("name")).toString());
+    QCOMPARE(names, (QStringList{"before-permission", "items-hidden", "menu-open", "expansion-bar",
+                                 "expansion-bar-hover", "hidden-item-out-with-its-menu",
+                                 "hidden-item-put-back", "command-drag-by-hand", "settings-layout",
+                                 "settings-layout-group-changed", "settings-general", "settings-shortcuts",
+                                 "settings-about", "paused", "shortcut-expands", "quit-every-item-back"}));
+    const auto at = [&](const char* name) { return *snapshotNamed(outcome, QString::fromLatin1(name)); };
+    const auto model = [&](const char* name) { return at(name).value(QStringLiteral("model")).toObject(); };
+    const auto shows = [&](const char* name, const QString& text) {
+        for (const QJsonValue& window : at(name).value(QStringLiteral("ui")).toArray())
+            for (const QJsonValue& element : window.toObject().value(QStringLiteral("elements")).toArray())
+                if (element.toObject().value(QStringLiteral("name")).toString() == text)
+                    return true;
+        return false;
+    };
+    const QString otterpad = QStringLiteral("org.example.otterpad:org.example.otterpad.clips");
+    const QString glimmerlog = QStringLiteral("org.example.glimmerlog:org.example.glimmerlog.status");
+    const auto onscreen = [&](const char* name, const QString& id) {
+        return barItem(at(name), id)->value(QStringLiteral("onscreen")).toBool();
+    };
+    const auto x = [&](const char* name, const QString& id) {
+        return barItem(at(name), id)
+            ->value(QStringLiteral("frame"))
+            .toObject()
+            .value(QStringLiteral("x"))
+            .toDouble();
+    };
+
+    // the bar with its pictures, also under the pointer,
+    QVERIFY(model("expansion-bar").value(QStringLiteral("expanded")).toBool());
+    QVERIFY(shows("expansion-bar", QStringLiteral("打开 Otterpad 剪贴板")));
+    QVERIFY(model("expansion-bar-hover").value(QStringLiteral("expanded")).toBool());
+    // a hidden item brought out with its menu open, then put back,
+    QCOMPARE(model("hidden-item-out-with-its-menu")
+                 .value(QStringLiteral("restoredEntry"))
+                 .toObject()
+                 .value(QStringLiteral("id"))
+                 .toString(),
+             otterpad);
+    QVERIFY(onscreen("hidden-item-out-with-its-menu", otterpad));
+    bool menuOpen = false;
+    for (const QJsonValue& window :
+         at("hidden-item-out-with-its-menu").value(QStringLiteral("windows")).toArray())
+        menuOpen |= window.toObject().value(QStringLiteral("owner")).toString() ==
+                    QLatin1String("org.example.otterpad");
+    QVERIFY(menuOpen);
+    QVERIFY(model("hidden-item-put-back").value(QStringLiteral("restoredEntry")).isNull());
+    QVERIFY(!onscreen("hidden-item-put-back", otterpad));
+    // an item moved by hand with ⌘ held,
+    QVERIFY(x("command-drag-by-hand", glimmerlog) > x("hidden-item-put-back", glimmerlog));
+    // a group changed on the layout page,
+    QString cpuGroup;
+    for (const QJsonValue& entry : entries(at("settings-layout-group-changed")))
+        if (entry.toObject().value(QStringLiteral("name")).toString() == QLatin1String("CPU 12%"))
+            cpuGroup = entry.toObject().value(QStringLiteral("group")).toString();
+    QCOMPARE(cpuGroup, QStringLiteral("visible"));
+    // each settings page,
+    QVERIFY(shows("settings-layout", QStringLiteral("常用的留在眼前，其他的轻轻收起。")));
+    QVERIFY(shows("settings-general", QStringLiteral("按照你的习惯，保持安静与顺手。")));
+    QVERIFY(shows("settings-shortcuts", QStringLiteral("不用离开键盘，也能展开菜单栏。")));
+    QVERIFY(shows("settings-about", QStringLiteral("一个轻量、原生的 macOS 菜单栏工具。")));
+    // management paused, then the shortcut expanding the bar,
+    QVERIFY(model("paused").value(QStringLiteral("paused")).toBool());
+    QVERIFY(!model("shortcut-expands").value(QStringLiteral("paused")).toBool());
+    QVERIFY(model("shortcut-expands").value(QStringLiteral("expanded")).toBool());
+    // and after quitting every item of every application is on screen again, none of Moxen's left.
+    const QJsonObject last = at("quit-every-item-back");
+    QVERIFY(last.value(QStringLiteral("model")).isNull());
+    QCOMPARE(onscreenItems(last), last.value(QStringLiteral("menuBar")).toArray().size());
+    QVERIFY(!barItem(last, QStringLiteral("Moxen.Toggle")));
 }
 
 void ScriptTourTest::stepThatCannotBeCarriedOutStopsTheRun_data() {
