@@ -33,14 +33,11 @@ platform::Task<bool> StatusClicker::press(StatusEntry entry) {
         co_return false;
     const quint32 window = *entry.windowID;
     std::optional<StatusWindow> found;
-    // The application's own item windows, on screen or not: one that comes on screen later (a divider
-    // shrinking) is an item, never the pressed item's popup.
-    QSet<quint32> itemWindows;
     for (const auto& w : Accessibility::windows(*platform.windowServer)) {
-        if (w.id == window)
+        if (w.id == window) {
             found = w;
-        if (w.ownerPID == entry.pid)
-            itemWindows.insert(w.id);
+            break;
+        }
     }
     if (!found || !found->onscreen)
         co_return false;
@@ -75,7 +72,7 @@ platform::Task<bool> StatusClicker::press(StatusEntry entry) {
 
     // 7. From here on the press happens: follow it, and note what was already open.
     m_targetPID = entry.pid;
-    QSet<quint32> existing = itemWindows;
+    QSet<quint32> existing;
     for (const auto& value :
          platform.windowServer->copyWindowInfo(onScreenWindows, platform::windowlist::nullWindowID)
              .value_or(QVariantList())) {
@@ -135,7 +132,8 @@ bool StatusClicker::hasTargetPopup() const {
         if (!owner || !number || !layer || *owner != *m_targetPID || m_existingWindows.contains(*number) ||
             !(*layer > 0 && *layer < screenSaverLevel))
             continue;
-        // An item window the application made after the press (a re-created item) is no popup either.
+        // An item window is never the press's popup: one that comes on screen after the press (a divider
+        // shrinking for layout editing) or that the application made since.
         if (Accessibility::decodeStatusWindow(info))
             continue;
         return true;

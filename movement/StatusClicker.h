@@ -22,7 +22,7 @@ public:
     // The process of the last pressed item; nothing while no press is followed.
     std::optional<qint32> targetPID() const { return m_targetPID; }
     void setTargetPID(std::optional<qint32> pid) { m_targetPID = pid; }
-    // The on-screen windows that process owned just before the press, and its item windows.
+    // The on-screen windows that process owned just before the press.
     const QSet<quint32>& existingWindows() const { return m_existingWindows; }
     void setExistingWindows(QSet<quint32> windows) { m_existingWindows = std::move(windows); }
 
