@@ -4,7 +4,10 @@
 //
 //   soak [--seed N] [--seeds K] [--steps S] [--world default|generated|both] [--out DIR] [--refusals]
 //                              --refusals: also how often each drawn step was refused, and why
-//   soak --replay FILE...      runs kept scripts with the same checks
+//   soak --replay FILE...      runs kept scripts with the same checks (SOAK_SNAPSHOTS=1 in the
+//                              environment: their snapshot steps print to standard error)
+// The promises are listed in SoakChecks.h. The summary also counts the groups read anew after Moxen ended
+// with an item out for temporary use, which it keeps no note of across its runs (not flagged).
 #include "SoakRun.h"
 #include "SoakWorld.h"
 
