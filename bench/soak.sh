@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The soak at full length: 100 seeds of 1,000 steps (100,000 steps), half on the default world and half on
 # generated worlds, in a Release build. Prints every violation with its seed, step and replay script, then
-# the steps per second and the longest run without a violation.
+# the steps per second and the longest run without a violation. The promises checked are listed in
+# tests/soak/SoakChecks.h; a violation's replay belongs under tests/soak/replays/ (replayed by the suite once
+# its fault is mended, under replays/open/ until then).
 #   MOXEN_BUILD_DIR   build folder (default build-release/)
 #   MOXEN_SOAK_SEEDS  number of seeds (default 100)     MOXEN_SOAK_STEPS  steps per seed (default 1000)
 #   MOXEN_SOAK_SEED   first seed (default 1)            MOXEN_SOAK_OUT    folder for replays (default soak-out/)

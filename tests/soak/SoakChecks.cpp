@@ -28,13 +28,14 @@ QString seconds(platform::Duration d) {
 
 } // namespace
 
-Checker::Checker(sim::World& world, SessionHost& host, QObject* parent)
+Checker::Checker(sim::World& world, SessionHost& host, sim::WindowContentHost* contents, QObject* parent)
     : QObject(parent)
     , m_world(world)
     , m_host(host)
     , m_busyLimit(30s)
     , m_refreshingLimit(30s)
-    , m_userCursor(world.cursorLocation()) {
+    , m_userCursor(world.cursorLocation())
+    , m_contents(contents) {
     connect(&world, &sim::World::eventRecorded, this, &Checker::userEvent);
     const auto support = world.userDirectory(platform::SearchPathDirectory::applicationSupport);
     m_preferencePath = QDir(support.value_or(QString())).filePath(QStringLiteral("Moxen/preferences.json"));
@@ -82,6 +83,9 @@ void Checker::follow(AppModel* model) {
         m_placesRead = false;
     });
     connect(model, &AppModel::refreshingChanged, this, &Checker::refreshingChanged);
+    connect(model, &AppModel::expandedChanged, this, &Checker::barChanged);
+    connect(model, &AppModel::restoredEntryChanged, this, &Checker::clickOutcome);
+    connect(model, &AppModel::messageChanged, this, &Checker::clickOutcome);
 }
 
 void Checker::refreshingChanged() {
@@ -114,12 +118,25 @@ std::optional<QString> Checker::afterStep() {
     }
     if (m_flagViolation)
         return m_flagViolation;
-    for (auto check : {&Checker::moxenItems, &Checker::stranded, &Checker::preferenceFile, &Checker::cursor,
-                       &Checker::entries, &Checker::groupsMatchPlaces}) {
+    if (m_clickViolation)
+        return m_clickViolation;
+    if (m_barViolation)
+        return m_barViolation;
+    // Quiet begins after the last act of the user or the system, and lasts while no menu is open and no
+    // fault is active.
+    const auto now = m_world.scheduler().now();
+    if (m_acting || !m_quietSince || !m_world.openMenus().isEmpty() || faultActive())
+        m_quietSince = now;
+    m_acting = false;
+    for (auto check :
+         {&Checker::moxenItems, &Checker::stranded, &Checker::preferenceFile, &Checker::cursor,
+          &Checker::entries, &Checker::groupsMatchPlaces, &Checker::liveness, &Checker::shownIsTrue}) {
         if (auto broken = (this->*check)())
             return broken;
     }
-    return std::nullopt;
+    if (auto broken = userIntent())
+        return broken;
+    return clickLate();
 }
 
 std::optional<QString> Checker::moxenItems() const {
@@ -194,6 +211,7 @@ void Checker::sample() {
             m_flagViolation = QStringLiteral("%1 has been set for %2, longer than %3")
                                   .arg(QLatin1String(name), seconds(now - *since), seconds(limit));
     };
+    m_pointerOnBar = m_model->expanded() && m_model->pointerOnPanel();
     track(m_model->busy(), m_busySince, m_busyLimit, "busy");
     track(m_model->refreshing(), m_refreshingSince, m_refreshingLimit, "refreshing");
 }

@@ -3,9 +3,13 @@
 #include "platform/Geometry.h"
 #include "platform/Scheduler.h"
 
+#include "core/ItemGroup.h"
+
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -14,6 +18,7 @@ class AppModel;
 class SessionHost;
 namespace sim {
 class World;
+class WindowContentHost;
 struct DeliveredEvent;
 } // namespace sim
 } // namespace moxen
@@ -34,16 +39,44 @@ namespace moxen::soak {
 //  - while the layout is edited, every entry's group is the one its place between the dividers gives,
 //    once a refresh begun during the editing has read the places and as long as no item has moved since
 //    (the item out for a while keeps the group it came from).
+// And what a user would call a fault (SoakUserChecks.cpp, SoakShown.cpp):
+//  - nothing stays stuck: once the user has left everything alone for the hide delay and a few polling
+//    ticks, with no menu open and no fault that keeps an operation from ending, Moxen is not busy, edits
+//    the layout only while the settings window is open, has the bar collapsed unless the pointer rests on
+//    it, hover holds it or auto-hide is off, has nothing out for temporary use once collapsed, shows no
+//    hidden or always-hidden item, and has both dividers at the lengths its groups give;
+//    and the bar the user opened never closes by itself before the hide delay, nor under the pointer
+//    resting on it;
+//  - an item's group changes only by what the user did to that item (its group picker, a ⌘-drag by hand,
+//    a reorder of the bar's pictures) or when it is new (the first grouping, a new item's placement):
+//    never through a fault, a wake, a screen change, its application quitting and starting again, or
+//    Moxen's quit, kill or relaunch. Items are followed by their application and autosave name, which
+//    outlive both the application's and Moxen's runs. One exception is counted rather than flagged: an
+//    item still out for temporary use (or waiting to go back) when Moxen ended comes back in the group its
+//    place gives, as Moxen keeps no note of it across its runs;
+//  - a click on a picture in the expansion bar brings out exactly that picture's item or says why not
+//    (one of temporary use's messages); a click Moxen rightly lets pass (busy, a menu open, not managing)
+//    is left out;
+//  - the settings window shows what is true: the layout page's group filter names the filter in force
+//    (its count of all items the model's count), every row's group picker the model's group, and the
+//    status line the model's status.
 class Checker : public QObject {
     Q_OBJECT
 public:
-    Checker(sim::World& world, SessionHost& host, QObject* parent = nullptr);
+    Checker(sim::World& world, SessionHost& host, sim::WindowContentHost* contents = nullptr,
+            QObject* parent = nullptr);
     ~Checker() override;
 
     // The first broken promise after a step, in one line; nothing when all hold.
     std::optional<QString> afterStep();
     // The next step ends Moxen without warning: a gesture it had under way cannot put the cursor back.
     void expectKill() { m_killing = true; }
+    // The next step, before it runs: what the user does licenses group changes and ends the quiet.
+    void beforeStep(const QString& verb, const QJsonObject& arguments);
+    // How many groups were read anew after Moxen ended with the item out (see m_outAtEnd).
+    int lostWhileOut() const { return m_lostWhileOut; }
+    // The step could not be carried out: nothing it would have started is awaited.
+    void stepRefused();
 
     // The limits, in virtual time, over what the scan of the world as it stands may cost (see scanCost):
     // an item operation may wait for a slow animation and a settling drag besides.
@@ -68,6 +101,23 @@ private:
     std::optional<QString> groupsMatchPlaces() const;
     void refreshingChanged();
 
+    // What a user would call a fault (SoakUserChecks.cpp, SoakShown.cpp).
+    bool faultActive() const;
+    std::optional<QString> liveness() const;
+    // The item behind a window of the world, by its application and autosave name.
+    QHash<quint32, QString> itemKeys() const;
+    void license(const QString& key, platform::Duration time);
+    void licenseByName(const QString& name, platform::Duration time);
+    std::optional<QString> userIntent();
+    // The bar closing by itself: before the hide delay after the user's last act, or under the resting
+    // pointer.
+    void barChanged();
+    void clickOnPicture(const QString& name);
+    void clickOutcome();
+    void clickMessage();
+    std::optional<QString> clickLate();
+    std::optional<QString> shownIsTrue() const;
+
     sim::World& m_world;
     SessionHost& m_host;
     QPointer<AppModel> m_model;
@@ -86,6 +136,35 @@ private:
     bool m_placesRead = false;
     bool m_windowListFailed = false;
     QString m_preferencePath;
+
+    sim::WindowContentHost* m_contents = nullptr;
+    // Liveness: whether the step under way is the user's or the system's act, and since when all is quiet.
+    bool m_acting = false;
+    std::optional<platform::Duration> m_quietSince;
+    // When the user last acted, and whether the system acted since (a wake, a permission, a screen).
+    std::optional<platform::Duration> m_userActed;
+    bool m_systemActed = false;
+    bool m_opening = false;      // the user's last act opened the bar
+    bool m_pointerOnBar = false; // as last sampled
+    std::optional<QString> m_barViolation;
+    // User intent: the group each item was last seen in, and until when a user's act may change it.
+    QHash<QString, ItemGroup> m_groups;
+    QHash<QString, platform::Duration> m_licensed;
+    // The items out for temporary use or waiting to go back when Moxen was last seen running, and those
+    // when it ended: Moxen keeps no note of them across its runs, so such an item comes back in the group
+    // its place gives. Counted, not flagged, until Moxen remembers them.
+    QSet<QString> m_outNow;
+    QSet<QString> m_outAtEnd;
+    QHash<QString, QString> m_keyOfId;
+    int m_lostWhileOut = 0;
+    // The click on a picture still waiting for its outcome, and a wrong outcome seen.
+    struct PendingClick {
+        QString name;
+        QString id;
+        platform::Duration at{};
+    };
+    std::optional<PendingClick> m_click;
+    std::optional<QString> m_clickViolation;
 };
 
 } // namespace moxen::soak

@@ -12,6 +12,7 @@
 #include "sim/script/ScriptWorld.h"
 
 #include <QJsonDocument>
+#include <cstdio>
 #include <memory>
 #include <random>
 
@@ -51,7 +52,7 @@ struct Bench {
         host = std::make_unique<SessionHost>(*world);
         runner = std::make_unique<sim::ScriptRunner>(*world, clock, *host);
         runner->setCatalogue(description.applications);
-        checker = std::make_unique<Checker>(*world, *host);
+        checker = std::make_unique<Checker>(*world, *host, &runner->contents());
         // Beyond what a scan may cost, an item operation waits at most for a slow animation and a few
         // settling pauses, a refresh for its pictures.
         checker->setLimits(description.slowAnimation + 10s, 2s);
@@ -94,7 +95,9 @@ RunResult runSeed(quint64 seed, int steps, const std::optional<QJsonObject>& gen
         QString error;
         if (step.verb == QLatin1String("kill"))
             bench.checker->expectKill();
+        bench.checker->beforeStep(step.verb, step.arguments);
         if (!bench.runner->runStep(step, &error)) {
+            bench.checker->stepRefused();
             ++result.refused;
             // The reason without the runner's step number, so that like refusals count together.
             const qsizetype colon = error.indexOf(u'：');
@@ -123,6 +126,7 @@ RunResult runSeed(quint64 seed, int steps, const std::optional<QJsonObject>& gen
     // And at the end Moxen quits, which the checks judge too.
     if (going && bench.host->isRunning())
         run(QJsonObject{{QStringLiteral("do"), QStringLiteral("quit")}});
+    result.lostWhileOut = bench.checker->lostWhileOut();
 
     if (result.violation) {
         QJsonArray replaySteps = done;
@@ -147,11 +151,17 @@ RunResult replay(const QJsonObject& scriptObject, const QString& folder) {
         result.what = error;
         return result;
     }
+    const bool show = qEnvironmentVariableIsSet("SOAK_SNAPSHOTS");
+    if (show)
+        bench.runner->setSnapshotSink([](const QJsonObject& snapshot) {
+            std::fprintf(stderr, "%s\n", QJsonDocument(snapshot).toJson(QJsonDocument::Compact).constData());
+        });
     for (const auto& step : script->steps) {
-        if (step.verb == QLatin1String("snapshot"))
+        if (step.verb == QLatin1String("snapshot") && !show)
             continue;
         if (step.verb == QLatin1String("kill"))
             bench.checker->expectKill();
+        bench.checker->beforeStep(step.verb, step.arguments);
         if (!bench.runner->runStep(step, &error)) {
             result.violation = step.index;
             result.what = error;

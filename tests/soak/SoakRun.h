@@ -15,6 +15,7 @@ struct RunResult {
     QMap<QString, int> refusals;  // how often each verb was refused, by the runner's reason
     std::optional<int> violation; // the step after which a promise broke
     QString what;                 // which promise, in one line
+    int lostWhileOut = 0;         // groups read anew after Moxen ended with the item out (not flagged)
     QJsonObject replay;           // the script that replays the run up to the violation exactly
 };
 

@@ -1,6 +1,8 @@
 #include "SoakSteps.h"
 
+#include "app/AppModel.h"
 #include "program/host/SessionHost.h"
+#include "program/session/Session.h"
 #include "sim/World.h"
 #include "sim/script/ItemNames.h"
 
@@ -41,6 +43,12 @@ QJsonObject StepMaker::next(const sim::World& world, const SessionHost& host) {
         return chance(0.7) ? step("launch")
                            : step("advance", {{QStringLiteral("seconds"), between(1, 20) / 10.0}});
     const int roll = between(0, 199);
+    // Now and then the user leaves everything alone for a while: whatever Moxen had under way must end.
+    if (roll < 8) {
+        auto* session = host.session();
+        const double hideDelay = session && session->model() ? session->model()->preferences().hideDelay : 5;
+        return step("advance", {{QStringLiteral("seconds"), hideDelay + between(8, 15)}});
+    }
     if (roll < 70)
         return step("advance", {{QStringLiteral("seconds"), between(1, 100) / 10.0}});
     if (roll < 110)

@@ -4,7 +4,10 @@
 //
 //   soak [--seed N] [--seeds K] [--steps S] [--world default|generated|both] [--out DIR] [--refusals]
 //                              --refusals: also how often each drawn step was refused, and why
-//   soak --replay FILE...      runs kept scripts with the same checks
+//   soak --replay FILE...      runs kept scripts with the same checks (SOAK_SNAPSHOTS=1 in the
+//                              environment: their snapshot steps print to standard error)
+// The promises are listed in SoakChecks.h. The summary also counts the groups read anew after Moxen ended
+// with an item out for temporary use, which it keeps no note of across its runs (not flagged).
 #include "SoakRun.h"
 #include "SoakWorld.h"
 
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
     qint64 total = 0;
     int violations = 0;
     int longest = 0;
+    int lostWhileOut = 0;
     QMap<QString, int> refusals;
     for (int i = 0; i < seeds; ++i) {
         const quint64 seed = firstSeed + quint64(i);
@@ -97,6 +101,7 @@ int main(int argc, char** argv) {
         }
         const auto result = runSeed(seed, steps, world);
         total += result.steps;
+        lostWhileOut += result.lostWhileOut;
         for (auto it = result.refusals.cbegin(); it != result.refusals.cend(); ++it)
             refusals[it.key()] += it.value();
         longest = std::max(longest, result.violation ? *result.violation - 1 : result.steps);
@@ -123,13 +128,14 @@ int main(int argc, char** argv) {
     }
     say(QStringLiteral(
             "soak: %1 seeds from %2, %3 steps in %4 s (%5 steps/s), longest run without a violation "
-            "%6 steps, %7 violations")
+            "%6 steps, %7 violations; %8 groups read anew after Moxen ended with the item out")
             .arg(seeds)
             .arg(firstSeed)
             .arg(total)
             .arg(elapsed, 0, 'f', 1)
             .arg(elapsed > 0 ? double(total) / elapsed : 0.0, 0, 'f', 0)
             .arg(longest)
-            .arg(violations));
+            .arg(violations)
+            .arg(lostWhileOut));
     return violations == 0 ? 0 : 1;
 }
