@@ -75,6 +75,9 @@ public:
     void beforeStep(const QString& verb, const QJsonObject& arguments);
     // How many groups were read anew after Moxen ended with the item out (see m_outAtEnd).
     int lostWhileOut() const { return m_lostWhileOut; }
+    // Group changes no act of the user explains: a broken promise with --intent, else only counted.
+    int unexplainedGroups() const { return m_unexplainedGroups; }
+    static void setIntentFlagged(bool flagged) { s_intentFlagged = flagged; }
     // The step could not be carried out: nothing it would have started is awaited.
     void stepRefused();
 
@@ -157,6 +160,8 @@ private:
     QSet<QString> m_outAtEnd;
     QHash<QString, QString> m_keyOfId;
     int m_lostWhileOut = 0;
+    int m_unexplainedGroups = 0;
+    static inline bool s_intentFlagged = false;
     // The click on a picture still waiting for its outcome, and a wrong outcome seen.
     struct PendingClick {
         QString name;

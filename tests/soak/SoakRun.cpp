@@ -127,6 +127,7 @@ RunResult runSeed(quint64 seed, int steps, const std::optional<QJsonObject>& gen
     if (going && bench.host->isRunning())
         run(QJsonObject{{QStringLiteral("do"), QStringLiteral("quit")}});
     result.lostWhileOut = bench.checker->lostWhileOut();
+    result.unexplainedGroups = bench.checker->unexplainedGroups();
 
     if (result.violation) {
         QJsonArray replaySteps = done;

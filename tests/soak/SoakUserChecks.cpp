@@ -271,9 +271,15 @@ std::optional<QString> Checker::userIntent() {
             m_groups.insert(key, entry.group);
             continue;
         }
-        if (licensed < now)
-            return QStringLiteral("item %1 went from %2 to %3 though the user did nothing to it")
-                .arg(entry.id, known->rawValue(), entry.group.rawValue());
+        if (licensed < now) {
+            const QString broken =
+                QStringLiteral("item %1 went from %2 to %3 though the user did nothing to it")
+                    .arg(entry.id, known->rawValue(), entry.group.rawValue());
+            // Without --intent such a change is counted and the run goes on (see soak.cpp).
+            if (s_intentFlagged)
+                return broken;
+            ++m_unexplainedGroups;
+        }
         m_groups.insert(key, entry.group);
     }
     return std::nullopt;

@@ -3,11 +3,16 @@
 // script that replays the run exactly (open it with `moxen --script`).
 //
 //   soak [--seed N] [--seeds K] [--steps S] [--world default|generated|both] [--out DIR] [--refusals]
-//                              --refusals: also how often each drawn step was refused, and why
+//        [--intent]            --refusals: also how often each drawn step was refused, and why
+//                              --intent: a group change that no act of the user explains is a broken
+//                              promise; without it such changes are only counted in the summary, as
+//                              groups still change after a relaunch and when ids shift (see
+//                              tests/soak/replays/open/README.md)
 //   soak --replay FILE...      runs kept scripts with the same checks (SOAK_SNAPSHOTS=1 in the
 //                              environment: their snapshot steps print to standard error)
 // The promises are listed in SoakChecks.h. The summary also counts the groups read anew after Moxen ended
 // with an item out for temporary use, which it keeps no note of across its runs (not flagged).
+#include "SoakChecks.h"
 #include "SoakRun.h"
 #include "SoakWorld.h"
 
@@ -69,10 +74,13 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("out"), QStringLiteral("folder for replay scripts"),
                       QStringLiteral("DIR"), QStringLiteral(".")});
     parser.addOption({QStringLiteral("refusals"), QStringLiteral("print why drawn steps were refused")});
+    parser.addOption({QStringLiteral("intent"),
+                      QStringLiteral("a group change no act of the user explains is a violation")});
     parser.addOption({QStringLiteral("replay"), QStringLiteral("run kept scripts with the checks")});
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("scripts for --replay"));
     parser.process(application);
 
+    Checker::setIntentFlagged(parser.isSet(QStringLiteral("intent")));
     if (parser.isSet(QStringLiteral("replay")))
         return replayFiles(parser.positionalArguments());
 
@@ -88,6 +96,7 @@ int main(int argc, char** argv) {
     int violations = 0;
     int longest = 0;
     int lostWhileOut = 0;
+    int unexplainedGroups = 0;
     QMap<QString, int> refusals;
     for (int i = 0; i < seeds; ++i) {
         const quint64 seed = firstSeed + quint64(i);
@@ -102,6 +111,7 @@ int main(int argc, char** argv) {
         const auto result = runSeed(seed, steps, world);
         total += result.steps;
         lostWhileOut += result.lostWhileOut;
+        unexplainedGroups += result.unexplainedGroups;
         for (auto it = result.refusals.cbegin(); it != result.refusals.cend(); ++it)
             refusals[it.key()] += it.value();
         longest = std::max(longest, result.violation ? *result.violation - 1 : result.steps);
@@ -128,7 +138,8 @@ int main(int argc, char** argv) {
     }
     say(QStringLiteral(
             "soak: %1 seeds from %2, %3 steps in %4 s (%5 steps/s), longest run without a violation "
-            "%6 steps, %7 violations; %8 groups read anew after Moxen ended with the item out")
+            "%6 steps, %7 violations; %8 groups read anew after Moxen ended with the item out; %9 group "
+            "changes no act of the user explains%10")
             .arg(seeds)
             .arg(firstSeed)
             .arg(total)
@@ -136,6 +147,8 @@ int main(int argc, char** argv) {
             .arg(elapsed > 0 ? double(total) / elapsed : 0.0, 0, 'f', 0)
             .arg(longest)
             .arg(violations)
-            .arg(lostWhileOut));
+            .arg(lostWhileOut)
+            .arg(unexplainedGroups)
+            .arg(parser.isSet(QStringLiteral("intent")) ? QString() : QStringLiteral(" (not flagged)")));
     return violations == 0 ? 0 : 1;
 }
