@@ -167,6 +167,7 @@ private:
         QString name;
         QString id;
         platform::Duration at{};
+        QString outBefore; // the item already out when the click came, which may stay out
     };
     std::optional<PendingClick> m_click;
     std::optional<QString> m_clickViolation;

@@ -299,14 +299,18 @@ void Checker::clickOnPicture(const QString& name) {
             return;
         id = entry.id;
     }
-    if (id)
-        m_click = PendingClick{name, *id, m_world.scheduler().now()};
+    if (id) {
+        const auto& out = m_model->restoredEntry();
+        m_click = PendingClick{name, *id, m_world.scheduler().now(), out ? out->item.id : QString()};
+    }
 }
 
 void Checker::clickOutcome() {
     if (!m_click || !m_model || m_clickViolation)
         return;
-    if (const auto& restored = m_model->restoredEntry()) {
+    const auto& restored = m_model->restoredEntry();
+    // The item that was already out and could not go back first is still out: not this click's doing.
+    if (restored && restored->item.id != m_click->outBefore) {
         if (restored->item.id != m_click->id)
             m_clickViolation = QStringLiteral("a click on the picture of %1 brought out %2")
                                    .arg(m_click->id, restored->item.id);
@@ -335,7 +339,8 @@ void Checker::clickMessage() {
         return;
     }
     if (message->startsWith(QStringLiteral("这个图标已离开菜单栏")) ||
-        message->startsWith(QStringLiteral("临时展开的「")))
+        message->startsWith(QStringLiteral("临时展开的「")) ||
+        message->startsWith(QStringLiteral("暂时读不到菜单栏")))
         m_click.reset();
 }
 
