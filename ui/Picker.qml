@@ -94,6 +94,8 @@ ComboBox {
 
         width: ListView.view ? ListView.view.width : implicitWidth
         implicitHeight: 22
+        topPadding: 0
+        bottomPadding: 0
         leftPadding: 22
         rightPadding: 10
         text: control.textAt(index)
