@@ -13,6 +13,7 @@ namespace {
 constexpr platform::Duration pollingInterval = 3s;
 constexpr platform::Duration wakePause = 1s;
 constexpr platform::Duration quitWaitStep = 40ms;
+constexpr int escapeKeyCode = 53;
 
 // A folder of the user's, with a path appended, as a folder URL; empty when the system has no such folder.
 QUrl userFolder(const platform::Platform& platform, platform::SearchPathDirectory dir, const QString& path) {
@@ -165,12 +166,27 @@ void AppModel::installMouseMonitors() {
             co_return;
         });
     });
-    m_localMonitor = m_platform.monitors->addLocalMonitor(mouseDown, [self](const platform::AppEvent& event) {
-        // Clicks in the bar are the bar's own; any other window of Moxen's counts as outside it.
-        if (self && event.window != self->m_panel.get())
-            self->outsideClick();
-        return std::optional<platform::AppEvent>(event);
-    });
+    const quint64 mouseDownOrKey = mouseDown | platform::eventmask::keyDown;
+    m_localMonitor = m_platform.monitors->addLocalMonitor(
+        mouseDownOrKey,
+        [self, scheduler](const platform::AppEvent& event) -> std::optional<platform::AppEvent> {
+            if (!self)
+                return event;
+            // Esc that reaches Moxen while the bar is out collapses it, unless the recorder wants it.
+            if (event.type == platform::AppEventType::keyDown) {
+                if (event.keyCode != escapeKeyCode || !self->m_expanded || self->m_shortcutRecording)
+                    return event;
+                platform::spawn(*scheduler, [self]() -> platform::Task<> {
+                    if (self)
+                        co_await self->collapse();
+                });
+                return std::nullopt;
+            }
+            // Clicks in the bar are the bar's own; any other window of Moxen's counts as outside it.
+            if (event.window != self->m_panel.get())
+                self->outsideClick();
+            return event;
+        });
 }
 
 void AppModel::tick() {

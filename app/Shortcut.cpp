@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 
 #include "app/HotKey.h"
+#include "core/KeyNames.h"
 
 namespace moxen {
 
@@ -74,9 +75,7 @@ std::optional<platform::AppEvent> AppModel::recordKey(const QPointer<AppModel>& 
         label += QString::fromUtf16(modifier.symbol);
         mask |= modifier.carbonBit;
     }
-    const QString key = event.charactersIgnoringModifiers.isEmpty()
-                            ? QStringLiteral("键 ") + QString::number(event.keyCode)
-                            : event.charactersIgnoringModifiers.toUpper();
+    const QString key = shortcutKeyName(event.keyCode, event.charactersIgnoringModifiers);
 
     Preferences recorded = model->m_preferences;
     recorded.shortcutKeyCode = quint32(event.keyCode);

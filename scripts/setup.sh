@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-noto-cjk
   clang libclang-rt-14-dev clang-format
   xvfb xdotool x11-apps jq
+  at-spi2-core python3-pyatspi dbus-daemon dbus-bin
 )
 
 missing=()

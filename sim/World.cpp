@@ -1192,7 +1192,9 @@ MoxenProcess* World::launchMoxen(const MoxenLaunch& launch) {
         app.bundleIdentifier = bundle;
         app.name = moxenName;
         app.icon = Glyph{Glyph::Shape::symbol, QColor(40, 40, 40), QStringLiteral("chevron.down")};
-        app.iconImage = renderGlyph(*app.icon, QSize(64, 64));
+        // Large enough for the about page's 110 points at twice the pixels, as an application's icon
+        // has representations far larger than the Dock's.
+        app.iconImage = renderGlyph(*app.icon, QSize(256, 256));
         app.moxen = process;
         st.apps.push_back(app);
         notifyChanged();

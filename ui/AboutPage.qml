@@ -28,6 +28,7 @@ Rectangle {
         Words {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Moxen"
+            heading: true
             size: 26
             font.weight: Font.DemiBold
         }

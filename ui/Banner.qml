@@ -10,7 +10,12 @@ Rectangle {
     required property string symbol
     required property color tint
 
-    implicitHeight: Math.max(words.implicitHeight, icon.height) + 28
+    // Read out when it shows and when its words change, before the page it stands over.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text
+
+    // Whole points, so that whatever stands below it keeps its rounded corners on the pixel grid.
+    implicitHeight: Math.ceil(Math.max(words.implicitHeight, icon.height) + 28)
     radius: 10
     color: SettingsStyle.faded(tint, 0.08)
 
@@ -28,6 +33,7 @@ Rectangle {
         x: icon.x + icon.width + 10
         y: 14
         width: banner.width - x - 14
+        Accessible.ignored: true
         text: banner.text
         size: 12
         wrapMode: Text.Wrap

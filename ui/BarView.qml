@@ -96,6 +96,7 @@ Item {
                 height: row.height
                 Accessible.role: Accessible.Button
                 Accessible.name: "Moxen 设置"
+                Accessible.onPressAction: layout.showMenu()
 
                 Symbol {
                     id: menuSymbol

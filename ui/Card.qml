@@ -9,7 +9,7 @@ Rectangle {
     required property string title
     default property alias content: body.data
 
-    implicitHeight: column.implicitHeight + 40
+    implicitHeight: Math.ceil(column.implicitHeight + 40)
     radius: 12
     color: SettingsStyle.fill
 
@@ -22,6 +22,7 @@ Rectangle {
 
         Words {
             text: card.title
+            heading: true
             font.weight: Font.DemiBold
         }
         Column {

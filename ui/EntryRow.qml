@@ -62,19 +62,37 @@ Item {
             spacing: 3
 
             Words {
+                id: nameWords
                 width: parent.width
                 text: row.name
                 font.weight: Font.Medium
                 elide: Text.ElideRight
                 maximumLineCount: 1
+
+                HoverHandler {
+                    id: nameHover
+                }
+                NameToolTip {
+                    target: nameWords
+                    hovered: nameHover.hovered
+                }
             }
             Words {
+                id: bundleWords
                 width: parent.width
                 text: row.bundleID
                 size: 10
                 color: SettingsStyle.secondary
                 elide: Text.ElideRight
                 maximumLineCount: 1
+
+                HoverHandler {
+                    id: bundleHover
+                }
+                NameToolTip {
+                    target: bundleWords
+                    hovered: bundleHover.hovered
+                }
             }
         }
         Item {

@@ -92,6 +92,7 @@ ListView {
                             id: previewTitle
                             anchors.verticalCenter: parent.verticalCenter
                             text: "下方展开栏"
+                            heading: true
                             font.weight: Font.DemiBold
                         }
                         Words {
@@ -232,7 +233,7 @@ ListView {
                     TextField {
                         id: searchField
                         x: glass.x + glass.width + 5
-                        width: parent.width - x - 7
+                        width: (clearSearch.visible ? clearSearch.x - 4 : parent.width - 7) - x
                         anchors.verticalCenter: parent.verticalCenter
                         padding: 0
                         font.pixelSize: 13
@@ -244,6 +245,16 @@ ListView {
                         background: null
                         text: page.viewState.search
                         onTextEdited: page.viewState.search = text
+                    }
+                    ClearButton {
+                        id: clearSearch
+                        x: parent.width - width - 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: searchField.text !== ""
+                        onClicked: {
+                            page.viewState.search = "";
+                            searchField.forceActiveFocus();
+                        }
                     }
                 }
             }

@@ -7,7 +7,7 @@ Rectangle {
 
     required property SettingsBridge bridge
 
-    implicitHeight: column.implicitHeight + 36
+    implicitHeight: Math.ceil(column.implicitHeight + 36)
     radius: 12
     color: SettingsStyle.fill
 
@@ -31,6 +31,7 @@ Rectangle {
             Words {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "先连接你的菜单栏"
+                heading: true
                 font.weight: Font.DemiBold
             }
         }

@@ -35,6 +35,8 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: row.granted ? "已授权" : "去授权…"
+        // Granted is a state, drawn as one; pressing it still opens the permission's settings.
+        look: row.granted ? "status" : "bordered"
         // Two rows say the same words; the name tells them apart.
         Accessible.name: row.title + " " + text
         onClicked: row.asked()

@@ -13,6 +13,16 @@ ComboBox {
     signal picked(int index)
 
     Accessible.name: label
+    // What it shows now, read after its name.
+    Accessible.description: displayText
+    // A screen reader's press opens the list as a click does (and closes it again), taking the focus as
+    // a click does, so that the keys then move in the list and Esc closes it.
+    Accessible.onPressAction: {
+        if (!enabled)
+            return;
+        forceActiveFocus(Qt.MouseFocusReason);
+        popup.visible ? popup.close() : popup.open();
+    }
     currentIndex: chosen
     // A new list of choices resets what a picker shows; it shows `chosen` again.
     onCountChanged: currentIndex = Qt.binding(() => control.chosen)
@@ -27,6 +37,7 @@ ComboBox {
     font.pixelSize: 13
 
     contentItem: Words {
+        Accessible.ignored: true
         text: control.displayText
         size: control.font.pixelSize
         elide: Text.ElideRight
@@ -60,6 +71,10 @@ ComboBox {
         }
     }
 
+    FocusRing {
+        shown: control.visualFocus
+    }
+
     background: Rectangle {
         radius: 6
         color: control.down ? "#f0f0f0" : SettingsStyle.fill
@@ -67,6 +82,57 @@ ComboBox {
         border.width: 1
         opacity: control.enabled ? 1 : 0.6
     }
+
+    // An option: the one under the pointer or the keys in the tint with white words, the current one
+    // with a check mark, the others in the window's words. The picker makes each option from this
+    // component, which reaches the picker by its id.
+    // qmllint disable unqualified
+    delegate: ItemDelegate {
+        id: option
+
+        required property int index
+
+        width: ListView.view ? ListView.view.width : implicitWidth
+        implicitHeight: 22
+        topPadding: 0
+        bottomPadding: 0
+        leftPadding: 22
+        rightPadding: 10
+        text: control.textAt(index)
+        highlighted: control.highlightedIndex === index
+        hoverEnabled: true
+        font.pixelSize: control.font.pixelSize
+        Accessible.role: Accessible.ListItem
+        Accessible.name: text
+        Accessible.selectable: true
+        Accessible.selected: index === control.currentIndex
+        Accessible.onPressAction: clicked()
+
+        contentItem: Words {
+            Accessible.ignored: true
+            text: option.text
+            size: option.font.pixelSize
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            color: option.highlighted ? "white" : SettingsStyle.primary
+        }
+        background: Rectangle {
+            radius: 4
+            color: option.highlighted ? SettingsStyle.tint : "transparent"
+
+            Words {
+                Accessible.ignored: true
+                x: 7
+                anchors.verticalCenter: parent.verticalCenter
+                visible: option.index === control.currentIndex
+                text: "✓"
+                size: 11
+                color: option.highlighted ? "white" : SettingsStyle.primary
+            }
+        }
+    }
+
+    // qmllint enable unqualified
 
     popup: Popup {
         y: control.height + 2

@@ -31,6 +31,11 @@ Item {
     opacity: enabled ? 1 : 0.4
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
+    // A screen reader's press opens the item, as a click does.
+    Accessible.onPressAction: {
+        if (enabled)
+            barSlots.open(itemId);
+    }
 
     Item {
         id: face

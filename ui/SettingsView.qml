@@ -64,6 +64,7 @@ Item {
                 Words {
                     width: parent.width
                     text: viewState.page
+                    heading: true
                     size: 24
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight

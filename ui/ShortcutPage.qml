@@ -54,7 +54,9 @@ Column {
                 font.family: "monospace"
                 text: page.bridge.shortcutRecording ? "正在录制…" : page.bridge.shortcutLabel
                 enabled: page.bridge.shortcutEnabled
-                focusPolicy: Qt.NoFocus
+                // Named for what it does; while it records, the keys go to the recorder, not to it.
+                Accessible.name: page.bridge.shortcutRecording ? "正在录制快捷键，按下新组合键，Esc 取消"
+                                                               : "录制快捷键，当前 " + page.bridge.shortcutLabel
                 onClicked: page.bridge.recordShortcut()
             }
         }

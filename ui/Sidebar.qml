@@ -16,7 +16,8 @@ Rectangle {
 
     Column {
         x: 18
-        y: 24
+        // Clear of the window's close, minimise and zoom buttons above it.
+        y: 44
         width: sidebar.width - 36
         spacing: 26
 
@@ -71,6 +72,19 @@ Rectangle {
                     font.pixelSize: 13
                     font.weight: current ? Font.DemiBold : Font.Normal
                     onClicked: viewState.choosePage(modelData.title)
+                    // A screen reader hears which page is current, and its press opens the page.
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: text
+                    Accessible.selectable: true
+                    Accessible.selected: current
+                    Accessible.onPressAction: clicked()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+
+                    FocusRing {
+                        shown: pageButton.visualFocus
+                        controlRadius: 8
+                    }
 
                     contentItem: Row {
                         spacing: 10
@@ -83,6 +97,7 @@ Rectangle {
                             color: pageButton.current ? SettingsStyle.tint : SettingsStyle.primary
                         }
                         Words {
+                            Accessible.ignored: true
                             anchors.verticalCenter: parent.verticalCenter
                             text: pageButton.text
                             font: pageButton.font

@@ -31,6 +31,10 @@ Switch {
         color: control.checked ? SettingsStyle.tint : Qt.rgba(0, 0, 0, 0.12)
         opacity: control.enabled ? 1 : 0.5
 
+        FocusRing {
+            shown: control.visualFocus
+            controlRadius: parent.radius
+        }
         Rectangle {
             x: control.checked ? parent.width - width - 1.5 : 1.5
             anchors.verticalCenter: parent.verticalCenter
@@ -42,7 +46,21 @@ Switch {
         }
     }
 
+    // A screen reader's press or toggle flips it as a click does.
+    Accessible.onPressAction: flipByHand()
+    Accessible.onToggleAction: flipByHand()
+    Keys.onReturnPressed: flipByHand()
+    Keys.onEnterPressed: flipByHand()
+
+    function flipByHand() {
+        if (!enabled)
+            return;
+        toggle();
+        toggled();
+    }
+
     contentItem: Words {
+        Accessible.ignored: true
         rightPadding: 32 + control.spacing
         text: control.text
         size: control.font.pixelSize

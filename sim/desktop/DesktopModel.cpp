@@ -420,6 +420,13 @@ void DesktopModel::setCompetitorRunning(bool running) {
         m_world.launchApplication(withFreshNumbers(*m_competitor));
 }
 
+void DesktopModel::click(double x, double y) {
+    const platform::ServerPoint at{x, y};
+    m_world.userMouseMove(at);
+    m_world.userMouseDown(at);
+    m_world.userMouseUp(at);
+}
+
 void DesktopModel::simulateWake() {
     m_world.simulateWake();
 }

@@ -118,6 +118,10 @@ public:
     Q_INVOKABLE void setSettingsPaneGranted(bool granted);
     Q_INVOKABLE void closeSettingsPane();
 
+    // A left click at a point in window-server space, as the surface passes on a real one: what a
+    // screen reader's press does to a control the simulated Mac draws (a menu's row, a window's button).
+    Q_INVOKABLE void click(double x, double y);
+
 signals:
     void geometryChanged();
     void menuTitlesChanged();

@@ -23,6 +23,8 @@ QObject* accessibleOf(const QQuickItem* item) {
 std::optional<Kind> kindOfRole(int role) {
     switch (QAccessible::Role(role)) {
     case QAccessible::StaticText:
+    case QAccessible::Heading:
+    case QAccessible::AlertMessage:
         return Kind::text;
     case QAccessible::Button:
     case QAccessible::ButtonMenu:

@@ -82,6 +82,8 @@ QString WindowContentHost::errors(WindowNumber window) const {
 void WindowContentHost::sync() {
     std::set<WindowNumber> seen;
     for (MoxenProcess* process : m_world.moxenProcesses()) {
+        connect(process, &MoxenProcess::responderAction, this, &WindowContentHost::performResponderAction,
+                Qt::UniqueConnection);
         for (const auto& window : process->windows()) {
             if (window.content.source.isEmpty() || !window.content.model)
                 continue;
@@ -112,6 +114,22 @@ void WindowContentHost::sync() {
         it = m_entries.erase(it);
         emit contentChanged(number);
     }
+}
+
+void WindowContentHost::performResponderAction(const QString& action) {
+    // The edit menu's commands go to what has the focus in the key window, as to a Mac's first
+    // responder: "selectAll:" calls the focused field's selectAll(). What cannot do it ignores it.
+    const auto* process = qobject_cast<MoxenProcess*>(sender());
+    const SimWindow* keyWindow = process ? process->windowFactory().keyWindow() : nullptr;
+    QQuickItem* item = keyWindow ? content(keyWindow->windowNumber()) : nullptr;
+    QQuickItem* focused = item && item->window() ? item->window()->activeFocusItem() : nullptr;
+    if (!focused || !(focused == item || item->isAncestorOf(focused)))
+        return;
+    QByteArray method = action.toLatin1();
+    if (method.endsWith(':'))
+        method.chop(1);
+    if (focused->metaObject()->indexOfMethod(method + "()") >= 0)
+        QMetaObject::invokeMethod(focused, method.constData());
 }
 
 void WindowContentHost::make(WindowNumber number, Entry& entry, const QSizeF& size) {

@@ -80,6 +80,7 @@ private:
         QString errors;
     };
     void make(WindowNumber number, Entry& entry, const QSizeF& size);
+    void performResponderAction(const QString& action);
     void discard(Entry& entry);
     void send(QQuickWindow* window, QEvent* event);
     quint64 nextTimestamp();

@@ -25,6 +25,9 @@ constexpr int keyF = 3;
 constexpr int keyK = 40;
 constexpr int keyEscape = 53;
 constexpr int keyF5 = 96;
+constexpr int keySpace = 49;
+constexpr int keyRight = 124;
+constexpr int keyUnnamed = 93;
 
 const QString takenMessage = QStringLiteral("快捷键已被其他应用占用，请重新录制。");
 
@@ -123,8 +126,14 @@ void ShortcutTest::recordingStoresCombination_data() {
     QTest::newRow("all four, pressed in any order")
         << keyK << quint64(flag::command | flag::shift | flag::option | flag::control) << "k"
         << "⌃⌥⇧⌘K" << 0x1B00u;
-    QTest::newRow("a key without characters") << keyF5 << quint64(flag::command) << ""
-                                              << "⌘键 96" << 0x0100u;
+    QTest::newRow("a function key, named") << keyF5 << quint64(flag::command) << ""
+                                           << "⌘F5" << 0x0100u;
+    QTest::newRow("space, named") << keySpace << quint64(flag::option | flag::command) << " "
+                                  << "⌥⌘空格" << 0x0900u;
+    QTest::newRow("an arrow, named") << keyRight << quint64(flag::control) << QString(QChar(0xF703)) << "⌃→"
+                                     << 0x1000u;
+    QTest::newRow("a key without a name or characters") << keyUnnamed << quint64(flag::command) << ""
+                                                        << "⌘键 93" << 0x0100u;
 }
 
 void ShortcutTest::recordingStoresCombination() {

@@ -801,9 +801,9 @@ void SettingsViewTest::leavingTheShortcutPageEndsRecording() {
     // Given: recording on the shortcut page.
     QVERIFY(launch(true));
     QVERIFY2(step(R"({"do": "clickUI", "name": "快捷键"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "⌥⌘B"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "录制快捷键，当前 ⌥⌘B"})"), qPrintable(m_error));
     const QJsonObject recording = snapshot();
-    QVERIFY(!elementNamed(recording, QStringLiteral("正在录制…")).isEmpty());
+    QVERIFY(!elementNamed(recording, QStringLiteral("正在录制快捷键，按下新组合键，Esc 取消")).isEmpty());
     QVERIFY(!elementNamed(recording, QStringLiteral("按下新组合键，Esc 取消")).isEmpty());
 
     // When
@@ -817,7 +817,7 @@ void SettingsViewTest::leavingTheShortcutPageEndsRecording() {
         held = held || (key.owner == pid && key.keyCode == 11 && key.modifiers == 2304);
     QVERIFY(held);
     QVERIFY2(step(R"({"do": "clickUI", "name": "快捷键"})"), qPrintable(m_error));
-    QVERIFY(!elementNamed(snapshot(), QStringLiteral("⌥⌘B")).isEmpty());
+    QVERIFY(!elementNamed(snapshot(), QStringLiteral("录制快捷键，当前 ⌥⌘B")).isEmpty());
 }
 
 QTEST_MAIN(SettingsViewTest)

@@ -52,6 +52,7 @@ Item {
                     delegate: MoxenWindowView {
                         origin: root.origin
                         contents: root.desktop.contents
+                        desktop: root.desktop
                     }
                 }
                 SystemSettingsView {
@@ -73,6 +74,7 @@ Item {
                     model: root.desktop.menus
                     delegate: OpenMenuView {
                         origin: root.origin
+                        desktop: root.desktop
                     }
                 }
             }

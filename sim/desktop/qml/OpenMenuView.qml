@@ -1,4 +1,5 @@
 import QtQuick
+import Moxen.Desktop
 
 // An open menu or popover at its window's frame. Moxen's menus show their rows laid out as the world lays
 // them out (rows of 22 points, separators of 11, 5 points of padding), so a click that the surface passes
@@ -14,6 +15,7 @@ Item {
     required property bool moxen
     required property int stack
     property point origin: Qt.point(0, 0)
+    property DesktopModel desktop: null
 
     objectName: "menu-" + key
     x: frame.x - origin.x
@@ -21,6 +23,9 @@ Item {
     width: frame.width
     height: frame.height
     z: stack
+    // A menu to a screen reader, its rows items whose press is a click on them.
+    Accessible.role: menu.kind === "menu" ? Accessible.PopupMenu : Accessible.Window
+    Accessible.name: menu.ownerName
 
     Rectangle {
         anchors.fill: parent
@@ -42,6 +47,12 @@ Item {
                 required property int index
                 readonly property bool separator: modelData === ""
                 objectName: "menuRow-" + index
+                Accessible.role: row.separator ? Accessible.Separator : Accessible.MenuItem
+                Accessible.name: row.modelData
+                Accessible.onPressAction: {
+                    if (!row.separator && menu.desktop)
+                        menu.desktop.click(menu.frame.x + menu.width / 2, menu.frame.y + 5 + row.y + row.height / 2);
+                }
                 width: parent.width
                 height: separator ? 11 : 22
                 Rectangle {
@@ -58,6 +69,7 @@ Item {
                     color: "#2f6fe0"
                 }
                 Text {
+                    Accessible.ignored: true
                     visible: !row.separator
                     anchors.verticalCenter: parent.verticalCenter
                     x: 10
@@ -80,6 +92,7 @@ Item {
         anchors.margins: 10
         spacing: 8
         Text {
+            Accessible.ignored: true
             width: parent.width
             text: menu.ownerName
             textFormat: Text.PlainText

@@ -22,6 +22,8 @@ Rectangle {
 
             Text {
                 text: "模拟 Mac 控制台"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 font.pixelSize: 17
                 font.bold: true
                 color: "white"
@@ -31,6 +33,8 @@ Rectangle {
                 title: "Moxen"
                 Text {
                     objectName: "statusLine"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     width: parent.width
                     text: strip.desktop.statusLine
                     textFormat: Text.PlainText
@@ -113,6 +117,7 @@ Rectangle {
                             width: parent.width - action.width - 8
                             text: modelData.name
                             textFormat: Text.PlainText
+                            Accessible.ignored: true
                             elide: Text.ElideRight
                             font.pixelSize: 13
                             color: modelData.running ? "#e6e8ef" : "#7d8296"
@@ -123,6 +128,8 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             enabled: modelData.running || modelData.canLaunch
                             text: modelData.running ? "退出" : "启动"
+                            // The row's name is beside it; a screen reader hears which one it quits.
+                            Accessible.name: text + " " + modelData.name
                             onClicked: modelData.running ? strip.desktop.quitApplication(modelData.bundleID)
                                                          : strip.desktop.launchApplication(modelData.bundleID)
                         }

@@ -9,6 +9,8 @@ Column {
     spacing: 6
     Text {
         text: section.title
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         font.pixelSize: 12
         font.bold: true
         color: "#9aa0b4"

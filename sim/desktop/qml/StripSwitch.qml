@@ -13,6 +13,7 @@ Item {
         width: parent.width - toggle.width - 8
         text: row.label
         textFormat: Text.PlainText
+        Accessible.ignored: true
         elide: Text.ElideRight
         font.pixelSize: 13
         color: "#e6e8ef"
@@ -20,6 +21,7 @@ Item {
     Toggle {
         id: toggle
         objectName: row.objectName + "Toggle"
+        Accessible.name: row.label
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         value: row.value

@@ -11,6 +11,25 @@ Rectangle {
     radius: height / 2
     color: value ? "#34c759" : "#5b5f6e"
     border.color: Qt.rgba(0, 0, 0, 0.2)
+    // A screen reader reads it as a check box, and its press and toggle ask as a click does.
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: value
+    Accessible.focusable: true
+    Accessible.onPressAction: toggledTo(!value)
+    Accessible.onToggleAction: toggledTo(!value)
+    activeFocusOnTab: true
+    Keys.onSpacePressed: toggledTo(!value)
+    Keys.onReturnPressed: toggledTo(!value)
+    Rectangle {
+        visible: toggle.activeFocus
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: height / 2
+        color: "transparent"
+        border.width: 2
+        border.color: "#7fb0ff"
+    }
     Rectangle {
         width: parent.height - 4
         height: width
