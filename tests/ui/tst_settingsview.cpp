@@ -1,9 +1,10 @@
 // Protects the settings window as a user meets it on the simulated Mac: every page fits at the smallest
-// window size, the search and the group filter narrow the item list, rows far down come and go with the
-// search while the field keeps the text, a row's picker moves the real item, also after scrolling,
-// the layout page's buttons expand the bar and begin and end editing only when Moxen may move items,
-// the general page writes each change at once, a new setup hint brings back the unfiltered layout page,
-// and leaving the shortcut page ends a recording.
+// window size, the search and the group filter narrow the item list (each of the filter's choices can be
+// chosen, and the filter reads the group in force while applications come and go), rows far down come and
+// go with the search while the field keeps the text, a row's picker moves the real item, also after
+// scrolling, the layout page's buttons expand the bar and begin and end editing only when Moxen may move
+// items, the general page writes each change at once, a new setup hint brings back the unfiltered layout
+// page, and leaving the shortcut page ends a recording.
 #include "app/AppDelegate.h"
 #include "app/AppModel.h"
 #include "platform/VirtualScheduler.h"
@@ -149,6 +150,10 @@ private slots:
     void searchFindsByNameOrBundleIdInAnyCase_data();
     void searchFindsByNameOrBundleIdInAnyCase();
     void groupFilterNarrowsTheList();
+    void everyFilterChoiceCanBeChosen_data();
+    void everyFilterChoiceCanBeChosen();
+    void filterHoldsWhileApplicationsComeAndGo_data();
+    void filterHoldsWhileApplicationsComeAndGo();
     void emptyListSaysWhyByPermission();
     void rowPickerMovesTheItem();
     void farRowComesAndGoesWithTheSearch();
@@ -362,6 +367,106 @@ void SettingsViewTest::groupFilterNarrowsTheList() {
     // Then: only rows of the hidden group, and the filter says so.
     QCOMPARE(elementNamed(after, QStringLiteral("分组")).value(QStringLiteral("value")).toString(),
              QStringLiteral("收进展开栏"));
+    const QStringList rows = listedRows(after);
+    QVERIFY(!rows.isEmpty());
+    for (const QString& row : rows)
+        QCOMPARE(
+            elementNamed(after, row + QStringLiteral(" 的分组")).value(QStringLiteral("value")).toString(),
+            QStringLiteral("收进展开栏"));
+}
+
+void SettingsViewTest::everyFilterChoiceCanBeChosen_data() {
+    QTest::addColumn<QString>("choice"); // empty: the first choice, every group
+    QTest::addColumn<QString>("group");  // the title every listed row shows; empty: any
+    QTest::newRow("全部") << QString() << QString();
+    QTest::newRow("始终显示") << QStringLiteral("始终显示") << QStringLiteral("始终显示");
+    QTest::newRow("收进展开栏") << QStringLiteral("收进展开栏") << QStringLiteral("收进展开栏");
+    QTest::newRow("始终隐藏, the last choice") << QStringLiteral("始终隐藏") << QStringLiteral("始终隐藏");
+}
+
+void SettingsViewTest::everyFilterChoiceCanBeChosen() {
+    QFETCH(QString, choice);
+    QFETCH(QString, group);
+    // Given: the list narrowed to another group than the one to choose.
+    QVERIFY(launch(true));
+    const QString other =
+        group == QLatin1String("收进展开栏") ? QStringLiteral("始终显示") : QStringLiteral("收进展开栏");
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
+    QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(other).toUtf8()),
+             qPrintable(m_error));
+    const QJsonObject before = snapshot();
+    const QStringList choices = elementNamed(before, QStringLiteral("分组"))
+                                    .value(QStringLiteral("choices"))
+                                    .toVariant()
+                                    .toStringList();
+    const int entries = int(
+        before.value(QStringLiteral("model")).toObject().value(QStringLiteral("entries")).toArray().size());
+    QCOMPARE(choices, QStringList({QStringLiteral("全部 %1").arg(entries), QStringLiteral("始终显示"),
+                                   QStringLiteral("收进展开栏"), QStringLiteral("始终隐藏")}));
+    const QString chosen = choice.isEmpty() ? choices.first() : choice;
+
+    // When the user picks the choice in the filter's list.
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
+    QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(chosen).toUtf8()),
+             qPrintable(m_error));
+    const QJsonObject after = snapshot();
+
+    // Then the filter reads it, and the list shows rows of that group only (of every group for the first).
+    QCOMPARE(elementNamed(after, QStringLiteral("分组")).value(QStringLiteral("value")).toString(), chosen);
+    const QStringList rows = listedRows(after);
+    QVERIFY(!rows.isEmpty());
+    QSet<QString> shown;
+    for (const QString& row : rows)
+        shown.insert(
+            elementNamed(after, row + QStringLiteral(" 的分组")).value(QStringLiteral("value")).toString());
+    if (group.isEmpty())
+        QVERIFY(shown.size() > 1);
+    else
+        QCOMPARE(shown, QSet<QString>({group}));
+}
+
+void SettingsViewTest::filterHoldsWhileApplicationsComeAndGo_data() {
+    QTest::addColumn<QString>("quits"); // the application that quits; empty: one starts
+    QTest::newRow("a visible item's application quits") << QStringLiteral("org.example.glimmerlog");
+    QTest::newRow("a hidden item's application quits") << QStringLiteral("org.example.brambleway");
+    QTest::newRow("an application starts") << QString();
+}
+
+void SettingsViewTest::filterHoldsWhileApplicationsComeAndGo() {
+    QFETCH(QString, quits);
+    // Given: the list narrowed to the hidden group.
+    QVERIFY(launch(true));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "收进展开栏"})"), qPrintable(m_error));
+    const int entriesBefore = int(snapshot()
+                                      .value(QStringLiteral("model"))
+                                      .toObject()
+                                      .value(QStringLiteral("entries"))
+                                      .toArray()
+                                      .size());
+
+    // When an application quits, or one with an item starts, and the next refresh sees it.
+    if (quits.isEmpty()) {
+        sim::ApplicationSpec newcomer;
+        newcomer.bundleIdentifier = QStringLiteral("org.example.newcomer");
+        newcomer.name = QStringLiteral("Newcomer");
+        newcomer.items.append(sim::StatusItemSpec{});
+        QVERIFY(m_world->launchApplication(newcomer));
+    } else {
+        QVERIFY2(step(QStringLiteral(R"({"do": "quitApp", "bundleID": "%1"})").arg(quits).toUtf8()),
+                 qPrintable(m_error));
+    }
+    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
+    const QJsonObject after = snapshot();
+
+    // Then the count of all items follows, and the filter still reads the group whose rows it shows.
+    const int entries = int(
+        after.value(QStringLiteral("model")).toObject().value(QStringLiteral("entries")).toArray().size());
+    QVERIFY(entries != entriesBefore);
+    const QJsonObject filter = elementNamed(after, QStringLiteral("分组"));
+    QCOMPARE(filter.value(QStringLiteral("choices")).toArray().first().toString(),
+             QStringLiteral("全部 %1").arg(entries));
+    QCOMPARE(filter.value(QStringLiteral("value")).toString(), QStringLiteral("收进展开栏"));
     const QStringList rows = listedRows(after);
     QVERIFY(!rows.isEmpty());
     for (const QString& row : rows)
