@@ -126,6 +126,8 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     // 6. Publish only what matters.
     if (!samePublishedState(fresh, m_entries))
         setEntries(fresh);
+    if (manage)
+        reviewNotices(dividerRight, permanentRight);
 
     // 7. New items: only once the cache speaks for the groups, and only left of the divider.
     if (cacheMode && dividerRight) {
