@@ -4,6 +4,8 @@
 #include "app/LinkInbox.h"
 #include "app/MainMenu.h"
 
+#include <algorithm>
+
 namespace moxen {
 
 namespace {
@@ -82,8 +84,12 @@ void AppDelegate::installMenu() {
 
 void AppDelegate::showSettings() {
     if (!m_settings) {
+        // On a screen smaller than the window the window takes the room beside the menu bar and may be
+        // made that small, so that all of it, its title bar first, can be reached.
+        const QSizeF room = settingsRoom();
         platform::WindowConfiguration configuration;
-        configuration.contentRect = platform::AppKitRect{0, 0, 1000, 730};
+        configuration.contentRect =
+            platform::AppKitRect{0, 0, std::min(1000.0, room.width()), std::min(730.0, room.height())};
         configuration.styleMask = platform::windowstyle::titled | platform::windowstyle::closable |
                                   platform::windowstyle::miniaturizable | platform::windowstyle::resizable |
                                   platform::windowstyle::fullSizeContentView;
@@ -95,7 +101,7 @@ void AppDelegate::showSettings() {
         window->setTitleHidden(true);
         window->setTitlebarTransparent(true);
         window->setReleasedWhenClosed(false);
-        window->setMinSize(900, 660);
+        window->setMinSize(std::min(900.0, room.width()), std::min(660.0, room.height()));
         window->setFrameAutosaveName(QStringLiteral("Moxen.Settings"));
         window->setContent({QUrl(QStringLiteral("qrc:/qt/qml/Moxen/Ui/SettingsView.qml")), m_model.get()});
         window->setWillClose([self = QPointer<AppDelegate>(this)] {
@@ -107,6 +113,20 @@ void AppDelegate::showSettings() {
     }
     m_platform.application->activateIgnoringOtherApps(true);
     m_settings->makeKeyAndOrderFront();
+}
+
+QSizeF AppDelegate::settingsRoom() const {
+    // The main screen's room for windows; the whole frame when the system gives no visible part.
+    auto& screens = *m_platform.screens;
+    auto screen = screens.mainScreen();
+    if (!screen && !screens.screens().isEmpty())
+        screen = screens.screens().first();
+    if (!screen)
+        return {1000, 730};
+    const auto& room = screen->visibleFrame.width > 0 && screen->visibleFrame.height > 0
+                           ? screen->visibleFrame
+                           : screen->frame;
+    return {room.width, room.height};
 }
 
 void AppDelegate::settingsWillClose() {

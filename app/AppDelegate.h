@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <QObject>
+#include <QSizeF>
 #include <memory>
 
 namespace moxen {
@@ -36,6 +37,8 @@ public:
 private:
     void installMenu();
     void settingsWillClose();
+    // The room the main screen leaves for the settings window.
+    QSizeF settingsRoom() const;
 
     platform::Platform m_platform;
     std::unique_ptr<AppModel> m_model;

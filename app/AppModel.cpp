@@ -319,8 +319,10 @@ void AppModel::setRestoredEntry(std::optional<RestoreBookmark> bookmark) {
 }
 
 void AppModel::setTrusted(bool trusted) {
-    if (assign(m_trusted, trusted, &AppModel::trustedChanged))
-        emit canManageChanged();
+    if (!assign(m_trusted, trusted, &AppModel::trustedChanged))
+        return;
+    emit canManageChanged();
+    endItemNotice(ItemNotice::Kind::notMoved);
 }
 
 void AppModel::setScreenAccess(bool access) {
@@ -352,10 +354,12 @@ void AppModel::setExpanded(bool expanded) {
 }
 
 void AppModel::setEditing(bool editing) {
-    assign(m_editing, editing, &AppModel::editingChanged);
+    if (assign(m_editing, editing, &AppModel::editingChanged) && !editing)
+        endItemNotice(ItemNotice::Kind::notMoved);
 }
 
 void AppModel::setMessage(const std::optional<QString>& message) {
+    m_itemNotice.reset();
     assign(m_message, message, &AppModel::messageChanged);
 }
 

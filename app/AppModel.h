@@ -304,6 +304,23 @@ private:
     // The polling tick's way back: a bookmark whose way back failed, or a returning item.
     platform::Task<> putBackWaitingItems();
 
+    // Notices about one item's place (app/Notices.cpp): they end once what they report is no longer so.
+    struct ItemNotice {
+        enum class Kind {
+            notRestored, // an item out for a while did not go back
+            notMoved,    // the system did not move an item to the group the user chose
+        };
+        Kind kind = Kind::notRestored;
+        QString itemId;
+        ItemGroup group; // where the item belongs
+    };
+    // Shows text as the message, which ends when the item is seen in its group or gone.
+    void reportItemNotice(const ItemNotice& notice, const QString& text);
+    // Ends the message when it is a notice of that kind.
+    void endItemNotice(ItemNotice::Kind kind);
+    // After a refresh that could read the menu bar: ends the notices the refreshed items make untrue.
+    void reviewNotices(std::optional<double> dividerRight, std::optional<double> permanentRight);
+
     platform::Platform m_platform;
 
     // Observable fields.
@@ -351,6 +368,7 @@ private:
     const QUrl m_iconCacheURL;
     std::optional<RestoreBookmark> m_restoredEntry;
     QHash<QString, ItemGroup> m_returningItems;
+    std::optional<ItemNotice> m_itemNotice; // what the message reports, when it is about an item's place
     std::optional<platform::MonitorToken> m_shortcutMonitor;
 
     // The wake and screen-change observations, removed with the model.

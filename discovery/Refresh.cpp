@@ -133,6 +133,8 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     // 6. Publish only what matters.
     if (!samePublishedState(fresh, m_entries))
         setEntries(fresh);
+    if (manage)
+        reviewNotices(dividerRight, permanentRight);
 
     // 7. New items: only once the cache speaks for the groups, and only those that came up outside the
     // group chosen for them (by default: left of the divider).

@@ -150,7 +150,8 @@ platform::Task<> AppModel::setGroup(StatusEntry entry, ItemGroup group) {
         if (m_restoredEntry && m_restoredEntry->item.id == entry.id)
             forgetTemporaryEntry();
     } else {
-        setMessage(
+        reportItemNotice(
+            {ItemNotice::Kind::notMoved, entry.id, group},
             QStringLiteral("系统没有移动「%1」。可按住 ⌘，把它拖到分界线的相应一侧。").arg(entry.name));
     }
 

@@ -83,7 +83,8 @@ platform::Task<> AppModel::restoreTemporaryEntry() {
 
     // 8. While a menu is open the bar holds still; retrying now would only fail again.
     if (hasOpenMenu()) {
-        setMessage(notRestoredMessage(bookmark.item.name));
+        reportItemNotice({ItemNotice::Kind::notRestored, bookmark.item.id, bookmark.group},
+                         notRestoredMessage(bookmark.item.name));
         co_return;
     }
 
@@ -97,7 +98,8 @@ platform::Task<> AppModel::restoreTemporaryEntry() {
     if (moved)
         finishRestore(bookmark);
     else
-        setMessage(notRestoredMessage(bookmark.item.name));
+        reportItemNotice({ItemNotice::Kind::notRestored, bookmark.item.id, bookmark.group},
+                         notRestoredMessage(bookmark.item.name));
 }
 
 platform::Task<> AppModel::finishTemporaryUse() {

@@ -9,6 +9,9 @@ namespace moxen::platform {
 
 struct Screen {
     AppKitRect frame;
+    // The part windows may stand in: the frame without the menu bar on the screen that carries it.
+    // Empty when the system does not say.
+    AppKitRect visibleFrame;
     double safeAreaTopInset = 0; // the camera housing's height, 0 without one
     // The part of the menu-bar row right of the camera housing, when the screen has one.
     std::optional<AppKitRect> auxiliaryTopRightArea;

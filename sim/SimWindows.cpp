@@ -95,7 +95,36 @@ void SimWindow::setContent(const platform::HostedView& view) {
     publish(false);
 }
 
+void SimWindow::constrainToScreen() {
+    using namespace platform::windowstyle;
+    if (!m_world || m_configuration.isPanel || (m_configuration.styleMask & titled) == 0)
+        return;
+    // The screen the window is mostly on, else the one with the menu bar.
+    const auto screens = m_world->screens();
+    if (screens.isEmpty())
+        return;
+    platform::Screen screen = screens.first();
+    double most = 0;
+    for (const auto& candidate : screens) {
+        const QRectF overlap = m_frame.toQRectF().intersected(candidate.frame.toQRectF());
+        if (overlap.width() * overlap.height() > most) {
+            most = overlap.width() * overlap.height();
+            screen = candidate;
+        }
+    }
+    const auto visible = screen.visibleFrame;
+    const double top = std::min(m_frame.maxY(), visible.maxY());
+    // A resizable window taller than the room is made shorter, but never below its minimum size; the
+    // top edge comes down under the menu bar. Nothing else moves: a window may still reach past the
+    // bottom or the sides.
+    if ((m_configuration.styleMask & resizable) != 0 && m_frame.height > visible.height)
+        m_frame.height = std::max(visible.height, m_minSize.height());
+    m_frame.y = top - m_frame.height;
+    saveFrame();
+}
+
 void SimWindow::makeKeyAndOrderFront() {
+    constrainToScreen();
     m_visible = true;
     if (m_configuration.canBecomeKey && m_process)
         m_process->windowFactory().setKeyWindow(this);
@@ -103,6 +132,7 @@ void SimWindow::makeKeyAndOrderFront() {
 }
 
 void SimWindow::orderFrontRegardless() {
+    constrainToScreen();
     m_visible = true;
     publish(true);
 }

@@ -75,6 +75,8 @@ public:
 private:
     void publish(bool orderedFront);
     void saveFrame();
+    // A titled window ordered onto the screen keeps its title bar under the menu bar.
+    void constrainToScreen();
 
     QPointer<World> m_world;
     QPointer<MoxenProcess> m_process;

@@ -107,8 +107,13 @@ void World::setScreens(const QList<ScreenSpec>& specs) {
                 screen.auxiliaryTopRightArea =
                     AppKitRect{left + w, spec.frame.maxY() - inset, spec.frame.maxX() - (left + w), inset};
             }
+            screen.visibleFrame = spec.frame;
             st.screens.append(screen);
         }
+        // The menu bar takes the top of the first screen; there is no Dock.
+        if (!st.screens.isEmpty())
+            st.screens.first().visibleFrame.height =
+                std::max(0.0, st.screens.first().frame.height - menuBarHeightLocked());
         relayoutLocked();
         for (const auto& p : m_processes)
             if (p->isRunning())

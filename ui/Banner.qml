@@ -2,13 +2,14 @@ import QtQuick
 import Moxen.Ui
 
 // A notice: the symbol and the text in the notice's colour family, on that colour at 8 % opacity. The text
-// wraps onto as many lines as it needs.
+// wraps onto as many lines as it needs. Its close button says the user has read it.
 Rectangle {
     id: banner
 
     required property string text
     required property string symbol
     required property color tint
+    signal closed()
 
     // Read out when it shows and when its words change, before the page it stands over.
     Accessible.role: Accessible.AlertMessage
@@ -32,10 +33,28 @@ Rectangle {
         id: words
         x: icon.x + icon.width + 10
         y: 14
-        width: banner.width - x - 14
+        width: closeButton.x - x - 8
         Accessible.ignored: true
         text: banner.text
         size: 12
         wrapMode: Text.Wrap
+    }
+    PushButton {
+        id: closeButton
+        look: "link"
+        x: banner.width - width - 10
+        y: 10
+        implicitWidth: 24
+        implicitHeight: 24
+        Accessible.name: "关闭提示"
+        onClicked: banner.closed()
+
+        Symbol {
+            anchors.centerIn: parent
+            width: 10
+            height: 10
+            name: "xmark"
+            color: SettingsStyle.secondary
+        }
     }
 }

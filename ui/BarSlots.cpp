@@ -10,26 +10,30 @@ BarSlots::Slot slotFor(const StatusEntry& entry, double barHeight) {
     BarSlots::Slot slot;
     slot.itemId = entry.id;
     slot.name = entry.name;
+    // Every slot is as wide as its item, as the bar's frame reserves it: the row fills the bar exactly
+    // before and after the pictures arrive, and nothing is cut off beside the separator. What is drawn
+    // stays inside its slot.
+    slot.slotWidth = entry.frame.width;
+    const double box = std::min(BarSlots::iconBox(), slot.slotWidth);
     if (!entry.image || entry.image->isNull()) {
         slot.picture = BarSlots::Picture::Placeholder;
-        slot.slotWidth = BarSlots::placeholderWidth();
         slot.slotHeight = barHeight;
+        slot.pictureWidth = slot.pictureHeight = box;
         return slot;
     }
     slot.image = *entry.image;
     if (entry.isStatusImage) {
         // The item's own picture at its size in the menu bar, so the bar looks like the menu bar.
         slot.picture = BarSlots::Picture::Stored;
-        slot.slotWidth = slot.pictureWidth = entry.frame.width;
+        slot.pictureWidth = entry.frame.width;
         slot.slotHeight = slot.pictureHeight = entry.frame.height;
         return slot;
     }
-    // Any other image keeps its proportions inside the icon box, in a slot as wide as the item.
+    // Any other image keeps its proportions inside the icon box.
     slot.picture = BarSlots::Picture::Icon;
-    slot.slotWidth = entry.frame.width;
     slot.slotHeight = barHeight;
     const QSizeF size = entry.image->deviceIndependentSize();
-    const double scale = std::min(BarSlots::iconBox() / size.width(), BarSlots::iconBox() / size.height());
+    const double scale = std::min(box / size.width(), box / size.height());
     slot.pictureWidth = size.width() * scale;
     slot.pictureHeight = size.height() * scale;
     return slot;

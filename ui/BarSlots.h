@@ -16,8 +16,9 @@ namespace moxen::ui {
 
 // What the expansion bar shows, decided here and drawn by BarView: one picture slot per hidden item in
 // panel order, with the slot's size and how its picture is drawn, the bar's height and whether it takes
-// clicks; and the model's operations that the bar starts. The fixed parts' sizes add up to the padding
-// that the bar's frame adds to the item widths.
+// clicks; and the model's operations that the bar starts. Each slot is as wide as its item and the
+// fixed parts' sizes add up to the padding that the bar's frame adds to the item widths, so the row
+// fills the bar exactly.
 class BarSlots : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -64,7 +65,7 @@ public:
         Picture picture = Picture::Placeholder;
         double slotWidth = 0;
         double slotHeight = 0;
-        double pictureWidth = 0; // the drawn image's size; 0 for the placeholder
+        double pictureWidth = 0; // the drawn image's or symbol's size
         double pictureHeight = 0;
         QImage image;
         bool operator==(const Slot&) const = default;
@@ -90,9 +91,8 @@ public:
     static constexpr double fixedWidth() {
         return 2 * outerSpace() + 2 * separatorSpace() + separatorWidth() + menuButtonWidth();
     }
-    // The application icon's box.
+    // The box the application icon and the dashed symbol are fitted in; narrower in a narrower slot.
     static constexpr double iconBox() { return 18; }
-    static constexpr double placeholderWidth() { return 32; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -18,6 +18,7 @@ Column {
         text: notices.bridge.message
         symbol: "exclamationmark.circle"
         tint: SettingsStyle.orange
+        onClosed: notices.bridge.dismissMessage()
     }
     Banner {
         visible: notices.bridge.setupHint !== ""
@@ -25,6 +26,7 @@ Column {
         text: notices.bridge.setupHint
         symbol: "info.circle"
         tint: SettingsStyle.tint
+        onClosed: notices.bridge.dismissSetupHint()
     }
     Banner {
         visible: notices.bridge.competitorNotice !== ""
@@ -32,6 +34,7 @@ Column {
         text: notices.bridge.competitorNotice
         symbol: "pause.circle"
         tint: SettingsStyle.orange
+        onClosed: notices.bridge.dismissCompetitorNotice()
     }
     PermissionCard {
         visible: !notices.bridge.trusted

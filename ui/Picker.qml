@@ -24,8 +24,10 @@ ComboBox {
         popup.visible ? popup.close() : popup.open();
     }
     currentIndex: chosen
-    // A new list of choices resets what a picker shows; it shows `chosen` again.
+    // A new list of choices resets what a picker shows, also one as long as the last (a count in a
+    // choice's text changed); it shows `chosen` again.
     onCountChanged: currentIndex = Qt.binding(() => control.chosen)
+    onModelChanged: currentIndex = Qt.binding(() => control.chosen)
     onActivated: index => {
         picked(index);
         currentIndex = Qt.binding(() => control.chosen);

@@ -60,11 +60,10 @@ Item {
         }
 
         Symbol {
-            id: placeholder
             visible: button.picture === BarSlots.Placeholder
             anchors.centerIn: face
-            width: placeholder.implicitWidth
-            height: placeholder.implicitHeight
+            width: button.pictureWidth
+            height: button.pictureHeight
             name: "app.dashed"
             color: "white"
             pointSize: 15

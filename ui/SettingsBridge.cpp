@@ -98,7 +98,7 @@ QString SettingsBridge::setupHint() const {
 }
 
 QString SettingsBridge::competitorNotice() const {
-    if (!m_model || m_model->competitors().isEmpty())
+    if (!m_model || m_model->competitors().isEmpty() || m_dismissedCompetitors == m_model->competitors())
         return {};
     return QStringLiteral("检测到 %1 正在管理菜单栏。请先退出它，再使用 Moxen；图标位置会保留。")
         .arg(m_model->competitors().join(QStringLiteral("、")));
@@ -354,6 +354,23 @@ void SettingsBridge::recordShortcut() {
 void SettingsBridge::quit() {
     if (m_model)
         m_model->platform().application->terminate();
+}
+
+void SettingsBridge::dismissMessage() {
+    if (m_model)
+        m_model->setMessage(std::nullopt);
+}
+
+void SettingsBridge::dismissSetupHint() {
+    if (m_model)
+        m_model->setSetupHint(std::nullopt);
+}
+
+void SettingsBridge::dismissCompetitorNotice() {
+    if (!m_model || m_model->competitors().isEmpty())
+        return;
+    m_dismissedCompetitors = m_model->competitors();
+    emit competitorsChanged();
 }
 
 } // namespace moxen::ui

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QtQmlIntegration>
+#include <optional>
 
 namespace moxen {
 class AppModel;
@@ -122,6 +123,10 @@ public:
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE void recordShortcut();
     Q_INVOKABLE void quit();
+    // A notice's close button. The competitor notice stays away until another manager starts or quits.
+    Q_INVOKABLE void dismissMessage();
+    Q_INVOKABLE void dismissSetupHint();
+    Q_INVOKABLE void dismissCompetitorNotice();
 
 signals:
     void modelChanged();
@@ -147,6 +152,7 @@ private:
     template <class Change> void changePreferences(Change&& change);
 
     QPointer<AppModel> m_model;
+    std::optional<QStringList> m_dismissedCompetitors; // the managers named by a closed notice
 };
 
 } // namespace moxen::ui

@@ -141,7 +141,8 @@ void collect(QQuickItem* item, QQuickItem* root, const QRectF& clip, QList<UiEle
         if (auto element = elementOf(item)) {
             const QRectF shown = frame.intersected(clip);
             if (shown.width() > 0 && shown.height() > 0) {
-                element->frame = frame;
+                // Only what is seen can be clicked: a half-hidden element is reported by its seen part.
+                element->frame = shown;
                 out.append(*element);
             }
             return; // a control's insides are not elements of their own

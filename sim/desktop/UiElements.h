@@ -21,7 +21,7 @@ struct UiElement {
     std::optional<QString> value; // a field's text, a picker's chosen choice
     QStringList choices;          // a picker's choices, in order
     bool focused = false;         // a field that takes the keys
-    QRectF frame;                 // in the coordinates of the root it was read from
+    QRectF frame;                 // its visible part, in the coordinates of the root it was read from
 };
 
 QString kindName(UiElement::Kind kind);

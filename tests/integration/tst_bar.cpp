@@ -267,19 +267,19 @@ void BarTest::picturesByWhatTheEntryHolds() {
     m_desk->advance(3s); // the next refresh takes the picture up
 
     // when the bar shows them
-    QQuickItem* view = showView(20 + 24 + 32 + 59);
+    QQuickItem* view = showView(20 + 24 + 30 + 59);
     QVERIFY(view);
     const QImage shot = m_window->grabWindow();
 
     // then A is drawn white in a slot of the item's size, B fitted in 18 x 18 in a slot as wide as the
-    // item, C as the dashed symbol in a 32-point slot; the names are the accessible ones.
+    // item, C as the dashed symbol in a slot as wide as the item; the names are the accessible ones.
     QQuickItem* pa = buttonNamed(view, QStringLiteral("打开 A"));
     QQuickItem* pb = buttonNamed(view, QStringLiteral("打开 B"));
     QQuickItem* pc = buttonNamed(view, QStringLiteral("打开 C"));
     QVERIFY(pa && pb && pc);
     QCOMPARE(QSizeF(pa->width(), pa->height()), QSizeF(20, 24)); // the item's frame in the menu bar
     QCOMPARE(QSizeF(pb->width(), pb->height()), QSizeF(24, model->barHeight()));
-    QCOMPARE(QSizeF(pc->width(), pc->height()), QSizeF(32, model->barHeight()));
+    QCOMPARE(QSizeF(pc->width(), pc->height()), QSizeF(30, model->barHeight()));
     const auto inkIn = [&shot](QQuickItem* item, QColor colour) {
         const QRect box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
         QRect ink;

@@ -207,6 +207,61 @@ private slots:
         window.reset();
         QVERIFY(!entry(*server().copyWindowInfo(wl::excludeDesktopElements, 0), number));
     }
+
+    void titledWindowsKeepTheirTitleBarUnderTheMenuBar_data() {
+        using namespace platform::windowstyle;
+        QTest::addColumn<double>("housing"); // width of the camera housing, 0 for none
+        QTest::addColumn<quint64>("style");
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<QRectF>("asked"); // AppKit space, the screen 1024 x 640
+        QTest::addColumn<QSizeF>("minimum");
+        QTest::addColumn<QRectF>("shown");
+        const quint64 window = titled | closable | resizable;
+        // With the housing the menu bar is 37 points high: the room ends at y 603; without it at 616.
+        QTest::newRow("taller than the room: as short as its minimum allows, under the menu bar")
+            << 200.0 << window << false << QRectF(12, 0, 1000, 730) << QSizeF(900, 660)
+            << QRectF(12, -57, 1000, 660);
+        QTest::newRow("a minimum that fits: as tall as the room")
+            << 200.0 << window << false << QRectF(12, 0, 1000, 730) << QSizeF(600, 400)
+            << QRectF(12, 0, 1000, 603);
+        QTest::newRow("not resizable: moved down whole")
+            << 0.0 << quint64(titled | closable) << false << QRectF(12, 0, 1000, 730) << QSizeF()
+            << QRectF(12, -114, 1000, 730);
+        QTest::newRow("small, over the menu bar: moved down")
+            << 200.0 << window << false << QRectF(-40, 500, 400, 300) << QSizeF()
+            << QRectF(-40, 303, 400, 300);
+        QTest::newRow("within the room: stays")
+            << 0.0 << window << false << QRectF(100, 100, 400, 300) << QSizeF() << QRectF(100, 100, 400, 300);
+        QTest::newRow("a panel without title bar: stays")
+            << 200.0 << quint64(nonactivatingPanel) << true << QRectF(100, 600, 133, 37) << QSizeF()
+            << QRectF(100, 600, 133, 37);
+    }
+
+    void titledWindowsKeepTheirTitleBarUnderTheMenuBar() {
+        QFETCH(double, housing);
+        QFETCH(quint64, style);
+        QFETCH(bool, panel);
+        QFETCH(QRectF, asked);
+        QFETCH(QSizeF, minimum);
+        QFETCH(QRectF, shown);
+        // given a 1024 x 640 screen and a window of Moxen's framed there
+        world().setScreens({ScreenSpec{platform::AppKitRect{0, 0, 1024, 640},
+                                       housing > 0 ? std::optional(housing) : std::nullopt}});
+        platform::WindowConfiguration configuration;
+        configuration.styleMask = style;
+        configuration.isPanel = panel;
+        configuration.contentRect = platform::AppKitRect{asked.x(), asked.y(), asked.width(), asked.height()};
+        auto window = moxen->platform().windows->makeWindow(configuration);
+        if (!minimum.isEmpty())
+            window->setMinSize(minimum.width(), minimum.height());
+        // when it is ordered onto the screen
+        if (panel)
+            window->orderFrontRegardless();
+        else
+            window->makeKeyAndOrderFront();
+        // then a titled window's top edge stands under the menu bar, its height kept to its minimum.
+        QCOMPARE(window->frame().toQRectF(), shown);
+    }
 };
 
 QTEST_MAIN(TestSimWindowList)

@@ -18,6 +18,8 @@ private slots:
     void slotByWhatTheEntryHolds();
     void fixedPartsAreWhatTheFrameAdds_data();
     void fixedPartsAreWhatTheFrameAdds();
+    void slotsFillTheBarExactly_data();
+    void slotsFillTheBarExactly();
 };
 
 void BarSlotsTest::slotByWhatTheEntryHolds_data() {
@@ -38,10 +40,16 @@ void BarSlotsTest::slotByWhatTheEntryHolds_data() {
         << QSize(128, 64) << false << QSizeF(40, 24) << Picture::Icon << QSizeF(40, bar) << QSizeF(18, 9);
     QTest::newRow("small tall icon grows to the box's height")
         << QSize(8, 16) << false << QSizeF(20, 24) << Picture::Icon << QSizeF(20, bar) << QSizeF(9, 18);
-    QTest::newRow("no image: the dashed symbol in a 32-point slot")
-        << QSize() << false << QSizeF(22, 24) << Picture::Placeholder << QSizeF(32, bar) << QSizeF(0, 0);
+    QTest::newRow("icon of an item narrower than the box: fitted to the slot")
+        << QSize(64, 64) << false << QSizeF(12, 24) << Picture::Icon << QSizeF(12, bar) << QSizeF(12, 12);
+    QTest::newRow("no image: the dashed symbol in a slot as wide as the item")
+        << QSize() << false << QSizeF(22, 24) << Picture::Placeholder << QSizeF(22, bar) << QSizeF(18, 18);
+    QTest::newRow("no image, a wide item")
+        << QSize() << false << QSizeF(40, 24) << Picture::Placeholder << QSizeF(40, bar) << QSizeF(18, 18);
+    QTest::newRow("no image, an item narrower than the symbol")
+        << QSize() << false << QSizeF(12, 24) << Picture::Placeholder << QSizeF(12, bar) << QSizeF(12, 12);
     QTest::newRow("a flag without an image is no picture")
-        << QSize() << true << QSizeF(22, 24) << Picture::Placeholder << QSizeF(32, bar) << QSizeF(0, 0);
+        << QSize() << true << QSizeF(22, 24) << Picture::Placeholder << QSizeF(22, bar) << QSizeF(18, 18);
 }
 
 void BarSlotsTest::slotByWhatTheEntryHolds() {
@@ -97,6 +105,50 @@ void BarSlotsTest::fixedPartsAreWhatTheFrameAdds() {
     for (double w : widths)
         pictures += w;
     QCOMPARE(pictures + ui::BarSlots::fixedWidth(), barWidth);
+}
+
+void BarSlotsTest::slotsFillTheBarExactly_data() {
+    QTest::addColumn<QList<double>>("widths");
+    QTest::addColumn<bool>("pictures"); // the items' own pictures, or nothing yet
+    for (const bool pictures : {false, true}) {
+        const char* with = pictures ? "pictures" : "no pictures";
+        QTest::addRow("three narrow items, %s", with) << QList<double>{20, 20, 20} << pictures;
+        QTest::addRow("three items narrower than 32, %s", with) << QList<double>{26, 26, 26} << pictures;
+        QTest::addRow("three items wider than 32, %s", with) << QList<double>{40, 40, 40} << pictures;
+        QTest::addRow("mixed widths, %s", with) << QList<double>{12, 32, 48, 22} << pictures;
+    }
+}
+
+void BarSlotsTest::slotsFillTheBarExactly() {
+    QFETCH(QList<double>, widths);
+    QFETCH(bool, pictures);
+    // Given hidden items of these widths, with their pictures or without
+    QList<double> slotWidths;
+    for (const double width : widths) {
+        StatusEntry entry;
+        entry.frame = {0, 0, width, 24};
+        if (pictures) {
+            QImage pixels(QSize(int(width * 2), 48), QImage::Format_ARGB32_Premultiplied);
+            pixels.fill(Qt::red);
+            pixels.setDevicePixelRatio(2);
+            entry.image = pixels;
+            entry.isStatusImage = true;
+        }
+        const auto slot = ui::slotFor(entry, 24);
+        // each slot holds what it draws
+        QVERIFY(slot.pictureWidth <= slot.slotWidth);
+        slotWidths.append(slot.slotWidth);
+    }
+
+    // when the bar's frame is computed from the items on a wide screen
+    const QRectF frame = LayoutGeometry::panelFrame(QRectF(0, 0, 1440, 900), 24, widths, 720);
+
+    // then the row of slots is exactly the room the frame leaves beside the fixed parts: no slot is cut
+    // off, and the row does not scroll.
+    double row = 0;
+    for (const double width : slotWidths)
+        row += width;
+    QCOMPARE(row, frame.width() - ui::BarSlots::fixedWidth());
 }
 
 QTEST_GUILESS_MAIN(BarSlotsTest)

@@ -1,11 +1,16 @@
-// Protects the settings window as a user meets it on the simulated Mac: every page fits at the smallest
-// window size, the search and the group filter narrow the item list, rows far down come and go with the
-// search while the field keeps the text, a row's picker moves the real item, also after scrolling,
-// the layout page's buttons expand the bar and begin and end editing only when Moxen may move items,
-// the general page writes each change at once, a new setup hint brings back the unfiltered layout page,
-// and leaving the shortcut page ends a recording.
+// Protects the settings window as a user meets it on the simulated Mac: every
+// page fits at the smallest window size and the window opens wholly within
+// reach on small screens, the search and the group filter narrow the item list
+// (each of the filter's choices can be chosen, and the filter reads the group
+// in force while applications come and go), rows far down come and go with the
+// search while the field keeps the text, a row's picker moves the real item,
+// also after scrolling, the layout page's buttons expand the bar and begin and
+// end editing only when Moxen may move items, the general page writes each
+// change at once, a new setup hint brings back the unfiltered layout page,
+// every notice can be closed, and leaving the shortcut page ends a recording.
 #include "app/AppDelegate.h"
 #include "app/AppModel.h"
+#include "app/Competitors.h"
 #include "platform/VirtualScheduler.h"
 #include "platform/Windows.h"
 #include "program/host/SessionHost.h"
@@ -118,8 +123,8 @@ template <typename Test> QQuickItem* findItem(QQuickItem* item, const Test& test
     return nullptr;
 }
 
-// Every word the item shows, with where it stops being readable: elided, or reaching past the right
-// edge of the content.
+// Every word the item shows, with where it stops being readable: elided, or
+// reaching past the right edge of the content.
 void findClipped(QQuickItem* item, QQuickItem* root, QStringList& clipped) {
     if (!item->isVisible() || item->opacity() <= 0)
         return;
@@ -146,9 +151,15 @@ private slots:
 
     void everyPageFitsTheSmallestWindow_data();
     void everyPageFitsTheSmallestWindow();
+    void windowOpensWithinReach_data();
+    void windowOpensWithinReach();
     void searchFindsByNameOrBundleIdInAnyCase_data();
     void searchFindsByNameOrBundleIdInAnyCase();
     void groupFilterNarrowsTheList();
+    void everyFilterChoiceCanBeChosen_data();
+    void everyFilterChoiceCanBeChosen();
+    void filterHoldsWhileApplicationsComeAndGo_data();
+    void filterHoldsWhileApplicationsComeAndGo();
     void emptyListSaysWhyByPermission();
     void rowPickerMovesTheItem();
     void farRowComesAndGoesWithTheSearch();
@@ -164,12 +175,16 @@ private slots:
     void pauseLinkStopsManaging();
     void setupHintBringsBackTheUnfilteredLayoutPage();
     void noticesComingAndGoingKeepTheLayoutPageAtItsTop();
+    void everyNoticeCanBeClosed_data();
+    void everyNoticeCanBeClosed();
     void leavingTheShortcutPageEndsRecording();
 
 private:
-    // Launches Moxen into a world, trusted or not, with its settings window open at the smallest size.
+    // Launches Moxen into a world, trusted or not, with its settings window open
+    // at the smallest size.
     bool launch(bool trusted);
-    // Runs one step given as JSON; false with the reason in m_error when it could not be carried out.
+    // Runs one step given as JSON; false with the reason in m_error when it could
+    // not be carried out.
     bool step(const QByteArray& json);
     QJsonObject snapshot();
     QQuickItem* content() const;
@@ -221,12 +236,60 @@ void SettingsViewTest::noticesComingAndGoingKeepTheLayoutPageAtItsTop() {
     QVERIFY(!elementNamed(snapshot(), QStringLiteral("先连接你的菜单栏")).isEmpty());
     QVERIFY(previewY() > top);
 
-    // When it comes back, the card goes and the page stands at its top again, the preview where it was.
+    // When it comes back, the card goes and the page stands at its top again, the
+    // preview where it was.
     QVERIFY2(step(R"({"do": "grant", "permission": "accessibility"})"), qPrintable(m_error));
     QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
     QVERIFY(elementNamed(snapshot(), QStringLiteral("先连接你的菜单栏")).isEmpty());
     QCOMPARE(previewY(), top);
     QVERIFY(!elementNamed(snapshot(), QStringLiteral("试试展开")).isEmpty());
+}
+
+void SettingsViewTest::everyNoticeCanBeClosed_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("message") << QStringLiteral("message");
+    QTest::newRow("setup hint") << QStringLiteral("setupHint");
+    QTest::newRow("another manager runs") << QStringLiteral("competitor");
+}
+
+void SettingsViewTest::everyNoticeCanBeClosed() {
+    QFETCH(QString, kind);
+    // Given one notice over the page
+    if (kind == QLatin1String("competitor")) {
+        sim::ApplicationSpec other;
+        other.bundleIdentifier = competitorBundleIdentifiers().first();
+        other.name = QStringLiteral("Other");
+        QVERIFY(m_world->launchApplication(other));
+    }
+    QVERIFY(launch(true));
+    auto* model = m_host->session()->model();
+    if (kind == QLatin1String("message"))
+        model->setMessage(QStringLiteral("设置未保存：磁盘已满，请清理后再试一次。"));
+    if (kind == QLatin1String("setupHint"))
+        model->setSetupHint(
+            QStringLiteral("还没有收起的图标。在菜单栏布局中，把想收纳的应用设为「收进展开栏」，"
+                           "再点击菜单栏上的 ∨。"));
+    m_clock->runUntilIdle();
+    const auto shown = [this] {
+        for (const QJsonValue& element : elements(snapshot())) {
+            const QString name = element.toObject().value(QStringLiteral("name")).toString();
+            if (name.startsWith(QStringLiteral("设置未保存")) ||
+                name.startsWith(QStringLiteral("还没有收起")) || name.startsWith(QStringLiteral("检测到")))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(shown());
+
+    // when the user presses its close button
+    QVERIFY2(step(R"({"do": "clickUI", "name": "关闭提示"})"), qPrintable(m_error));
+
+    // then it is gone, and the model no longer holds it (another manager still
+    // runs).
+    QVERIFY(!shown());
+    QVERIFY(!model->message());
+    QVERIFY(!model->setupHint());
+    QCOMPARE(model->competitors().isEmpty(), kind != QLatin1String("competitor"));
 }
 
 bool SettingsViewTest::launch(bool trusted) {
@@ -289,7 +352,8 @@ void SettingsViewTest::everyPageFitsTheSmallestWindow() {
              qPrintable(m_error));
     const QJsonObject s = snapshot();
 
-    // Then: the page's title heads it, and no word is cut off or runs past the window's edge.
+    // Then: the page's title heads it, and no word is cut off or runs past the
+    // window's edge.
     QCOMPARE(content()->width(), 900.0);
     QVERIFY(!elementNamed(s, page).isEmpty());
     QStringList clipped;
@@ -308,6 +372,51 @@ void SettingsViewTest::everyPageFitsTheSmallestWindow() {
             QStringLiteral("settings-%1.png")
                 .arg(QString::fromLatin1(QTest::currentDataTag()).section(' ', 0, 0)))));
     }
+}
+
+void SettingsViewTest::windowOpensWithinReach_data() {
+    QTest::addColumn<QSizeF>("screen");
+    QTest::addColumn<double>("housing"); // the camera housing's width, 0 for none
+    QTest::newRow("1024 x 640 with a camera housing") << QSizeF(1024, 640) << 200.0;
+    QTest::newRow("1024 x 640") << QSizeF(1024, 640) << 0.0;
+    QTest::newRow("1280 x 800") << QSizeF(1280, 800) << 0.0;
+    QTest::newRow("1366 x 768") << QSizeF(1366, 768) << 0.0;
+    QTest::newRow("1512 x 982 with a camera housing") << QSizeF(1512, 982) << 200.0;
+    QTest::newRow("800 x 600") << QSizeF(800, 600) << 0.0;
+}
+
+void SettingsViewTest::windowOpensWithinReach() {
+    QFETCH(QSizeF, screen);
+    QFETCH(double, housing);
+    // Given a Mac with that one screen
+    m_world->setScreens({sim::ScreenSpec{platform::AppKitRect{0, 0, screen.width(), screen.height()},
+                                         housing > 0 ? std::optional(housing) : std::nullopt}});
+    const double menuBar = m_world->menuBarHeight();
+
+    // when Moxen opens its settings window
+    QVERIFY2(step(R"({"do": "launch", "args": ["--settings"]})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
+    const QJsonObject s = snapshot();
+
+    // then all of it stands between the menu bar and the screen's edges: its
+    // title bar can be taken and its close button and footer reached,
+    const QRectF frame = windowFrame(s);
+    QVERIFY(!frame.isEmpty());
+    const QRectF room(0, menuBar, screen.width(), screen.height() - menuBar);
+    QVERIFY2(room.contains(frame), qPrintable(QStringLiteral("window %1,%2 %3 x %4")
+                                                  .arg(frame.x())
+                                                  .arg(frame.y())
+                                                  .arg(frame.width())
+                                                  .arg(frame.height())));
+    const QJsonObject pause = elementNamed(s, QStringLiteral("暂停管理"));
+    QVERIFY(!pause.isEmpty());
+    const QJsonObject f = pause.value(QStringLiteral("frame")).toObject();
+    QVERIFY(room.contains(
+        QRectF(f.value(QStringLiteral("x")).toDouble(), f.value(QStringLiteral("y")).toDouble(),
+               f.value(QStringLiteral("width")).toDouble(), f.value(QStringLiteral("height")).toDouble())));
+    // and the user can close it with its close button.
+    QVERIFY2(step(R"({"do": "closeWindow", "title": "Moxen"})"), qPrintable(m_error));
+    QVERIFY(windowFrame(snapshot()).isEmpty());
 }
 
 void SettingsViewTest::searchFindsByNameOrBundleIdInAnyCase_data() {
@@ -374,6 +483,109 @@ void SettingsViewTest::groupFilterNarrowsTheList() {
             QStringLiteral("收进展开栏"));
 }
 
+void SettingsViewTest::everyFilterChoiceCanBeChosen_data() {
+    QTest::addColumn<QString>("choice"); // empty: the first choice, every group
+    QTest::addColumn<QString>("group");  // the title every listed row shows; empty: any
+    QTest::newRow("全部") << QString() << QString();
+    QTest::newRow("始终显示") << QStringLiteral("始终显示") << QStringLiteral("始终显示");
+    QTest::newRow("收进展开栏") << QStringLiteral("收进展开栏") << QStringLiteral("收进展开栏");
+    QTest::newRow("始终隐藏, the last choice") << QStringLiteral("始终隐藏") << QStringLiteral("始终隐藏");
+}
+
+void SettingsViewTest::everyFilterChoiceCanBeChosen() {
+    QFETCH(QString, choice);
+    QFETCH(QString, group);
+    // Given: the list narrowed to another group than the one to choose.
+    QVERIFY(launch(true));
+    const QString other =
+        group == QLatin1String("收进展开栏") ? QStringLiteral("始终显示") : QStringLiteral("收进展开栏");
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
+    QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(other).toUtf8()),
+             qPrintable(m_error));
+    const QJsonObject before = snapshot();
+    const QStringList choices = elementNamed(before, QStringLiteral("分组"))
+                                    .value(QStringLiteral("choices"))
+                                    .toVariant()
+                                    .toStringList();
+    const int entries = int(
+        before.value(QStringLiteral("model")).toObject().value(QStringLiteral("entries")).toArray().size());
+    QCOMPARE(choices, QStringList({QStringLiteral("全部 %1").arg(entries), QStringLiteral("始终显示"),
+                                   QStringLiteral("收进展开栏"), QStringLiteral("始终隐藏")}));
+    const QString chosen = choice.isEmpty() ? choices.first() : choice;
+
+    // When the user picks the choice in the filter's list.
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
+    QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(chosen).toUtf8()),
+             qPrintable(m_error));
+    const QJsonObject after = snapshot();
+
+    // Then the filter reads it, and the list shows rows of that group only (of
+    // every group for the first).
+    QCOMPARE(elementNamed(after, QStringLiteral("分组")).value(QStringLiteral("value")).toString(), chosen);
+    const QStringList rows = listedRows(after);
+    QVERIFY(!rows.isEmpty());
+    QSet<QString> shown;
+    for (const QString& row : rows)
+        shown.insert(
+            elementNamed(after, row + QStringLiteral(" 的分组")).value(QStringLiteral("value")).toString());
+    if (group.isEmpty())
+        QVERIFY(shown.size() > 1);
+    else
+        QCOMPARE(shown, QSet<QString>({group}));
+}
+
+void SettingsViewTest::filterHoldsWhileApplicationsComeAndGo_data() {
+    QTest::addColumn<QString>("quits"); // the application that quits; empty: one starts
+    QTest::newRow("a visible item's application quits") << QStringLiteral("org.example.glimmerlog");
+    QTest::newRow("a hidden item's application quits") << QStringLiteral("org.example.brambleway");
+    QTest::newRow("an application starts") << QString();
+}
+
+void SettingsViewTest::filterHoldsWhileApplicationsComeAndGo() {
+    QFETCH(QString, quits);
+    // Given: the list narrowed to the hidden group.
+    QVERIFY(launch(true));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "收进展开栏"})"), qPrintable(m_error));
+    const int entriesBefore = int(snapshot()
+                                      .value(QStringLiteral("model"))
+                                      .toObject()
+                                      .value(QStringLiteral("entries"))
+                                      .toArray()
+                                      .size());
+
+    // When an application quits, or one with an item starts, and the next refresh
+    // sees it.
+    if (quits.isEmpty()) {
+        sim::ApplicationSpec newcomer;
+        newcomer.bundleIdentifier = QStringLiteral("org.example.newcomer");
+        newcomer.name = QStringLiteral("Newcomer");
+        newcomer.items.append(sim::StatusItemSpec{});
+        QVERIFY(m_world->launchApplication(newcomer));
+    } else {
+        QVERIFY2(step(QStringLiteral(R"({"do": "quitApp", "bundleID": "%1"})").arg(quits).toUtf8()),
+                 qPrintable(m_error));
+    }
+    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
+    const QJsonObject after = snapshot();
+
+    // Then the count of all items follows, and the filter still reads the group
+    // whose rows it shows.
+    const int entries = int(
+        after.value(QStringLiteral("model")).toObject().value(QStringLiteral("entries")).toArray().size());
+    QVERIFY(entries != entriesBefore);
+    const QJsonObject filter = elementNamed(after, QStringLiteral("分组"));
+    QCOMPARE(filter.value(QStringLiteral("choices")).toArray().first().toString(),
+             QStringLiteral("全部 %1").arg(entries));
+    QCOMPARE(filter.value(QStringLiteral("value")).toString(), QStringLiteral("收进展开栏"));
+    const QStringList rows = listedRows(after);
+    QVERIFY(!rows.isEmpty());
+    for (const QString& row : rows)
+        QCOMPARE(
+            elementNamed(after, row + QStringLiteral(" 的分组")).value(QStringLiteral("value")).toString(),
+            QStringLiteral("收进展开栏"));
+}
+
 void SettingsViewTest::emptyListSaysWhyByPermission() {
     // Given / when: without the permission nothing is listed.
     QVERIFY(launch(false));
@@ -414,8 +626,9 @@ void SettingsViewTest::rowPickerMovesTheItem() {
     QVERIFY(step(R"({"do": "advance", "seconds": 5})"));
     const QJsonObject moved = snapshot();
 
-    // Then: while the item moves every picker waits; the picker shows the group until the refresh
-    // reports the move, and then the item stands left of the permanent divider in the menu bar.
+    // Then: while the item moves every picker waits; the picker shows the group
+    // until the refresh reports the move, and then the item stands left of the
+    // permanent divider in the menu bar.
     QVERIFY(moving.value(QStringLiteral("model")).toObject().value(QStringLiteral("busy")).toBool());
     QCOMPARE(elementNamed(moving, mossPicker).value(QStringLiteral("enabled")).toBool(), false);
     QCOMPARE(elementNamed(moving, mossPicker).value(QStringLiteral("value")).toString(),
@@ -448,8 +661,8 @@ QHash<QString, QString> SettingsViewTest::groupsByName(const QJsonObject& snapsh
 }
 
 void SettingsViewTest::farRowComesAndGoesWithTheSearch() {
-    // Given: more rows than fit; the last one with a picker is out of view (the system's own items have
-    // none).
+    // Given: more rows than fit; the last one with a picker is out of view (the
+    // system's own items have none).
     QVERIFY(launch(true));
     const QJsonObject start = snapshot();
     const QStringList inView = listedRows(start);
@@ -470,8 +683,9 @@ void SettingsViewTest::farRowComesAndGoesWithTheSearch() {
         QVERIFY2(step(R"({"do": "key", "keyCode": 51})"), qPrintable(m_error));
     const QJsonObject cleared = snapshot();
 
-    // Then: the search shows the far row with its group, and the field keeps the focus and the text
-    // while rows come and go; cleared, the list is whole again, every picker showing its item's group.
+    // Then: the search shows the far row with its group, and the field keeps the
+    // focus and the text while rows come and go; cleared, the list is whole
+    // again, every picker showing its item's group.
     const QHash<QString, QString> groups = groupsByName(start);
     QVERIFY2(listedRows(found).contains(far), qPrintable(listedRows(found).join(u',')));
     QCOMPARE(elementNamed(found, far + QStringLiteral(" 的分组")).value(QStringLiteral("value")).toString(),
@@ -495,7 +709,8 @@ void SettingsViewTest::rowPickerAfterScrollingMovesThatItem() {
     const QStringList inView = listedRows(start);
     const QHash<QString, QString> groupsBefore = groupsByName(start);
 
-    // When: the user clicks low in the list's scroll bar, which brings its end into view...
+    // When: the user clicks low in the list's scroll bar, which brings its end
+    // into view...
     QQuickItem* bar = findItem(content(), [](QQuickItem* item) {
         return item->inherits("QQuickScrollBar") && item->parentItem() &&
                item->parentItem()->inherits("QQuickListView");
@@ -586,8 +801,8 @@ void SettingsViewTest::adjustLayoutBeginsAndEndsEditing() {
 void SettingsViewTest::layoutButtonsWaitForPermissionAndForAMove_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("trusted");
-    // A move shows every item while it runs and stays in editing afterwards, so the header's button
-    // then reads "完成调整".
+    // A move shows every item while it runs and stays in editing afterwards, so
+    // the header's button then reads "完成调整".
     QTest::addColumn<bool>("editingAfter");
     QTest::newRow("试试展开, without permission") << QStringLiteral("试试展开") << false << false;
     QTest::newRow("调整布局, without permission") << QStringLiteral("调整布局") << false << false;
@@ -620,8 +835,8 @@ void SettingsViewTest::layoutButtonsWaitForPermissionAndForAMove() {
     QVERIFY(step(R"({"do": "advance", "seconds": 5})"));
     const QJsonObject after = snapshot();
 
-    // Then: the bar neither expanded nor collapsed and editing neither began nor ended; once the move is
-    // over the button works again.
+    // Then: the bar neither expanded nor collapsed and editing neither began nor
+    // ended; once the move is over the button works again.
     QCOMPARE(modelFlag(after, "editing"), editingAfter);
     QCOMPARE(modelFlag(after, "expanded"), editingAfter);
     QCOMPARE(elementNamed(after, button).value(QStringLiteral("enabled")).toBool(), trusted);
@@ -647,8 +862,8 @@ void SettingsViewTest::generalPageWritesEachChangeAtOnce() {
     QVERIFY2(step(R"({"do": "clickUI", "name": "闲置后自动收起"})"), qPrintable(m_error));
     const QJsonObject noAutoHide = snapshot();
 
-    // Then: the file holds each change at once, false written rather than left out; the delay picker
-    // goes with auto-hide.
+    // Then: the file holds each change at once, false written rather than left
+    // out; the delay picker goes with auto-hide.
     const QJsonObject file = chosen.value(QStringLiteral("preferences")).toObject();
     QCOMPARE(file.value(QStringLiteral("hideDelay")).toDouble(), 30.0);
     QCOMPARE(elementNamed(chosen, QStringLiteral("等待时间")).value(QStringLiteral("value")).toString(),
@@ -725,7 +940,8 @@ void SettingsViewTest::loginToggleShowsWhatTheSystemReports() {
     QVERIFY2(step(R"({"do": "clickUI", "name": "登录时启动 Moxen"})"), qPrintable(m_error));
     const QJsonObject s = snapshot();
 
-    // Then: the switch stays off, as the system reports, and the failure is a notice.
+    // Then: the switch stays off, as the system reports, and the failure is a
+    // notice.
     QCOMPARE(elementNamed(s, QStringLiteral("登录时启动 Moxen")).value(QStringLiteral("checked")).toBool(),
              false);
     const QString message =
@@ -746,7 +962,8 @@ void SettingsViewTest::pauseLinkStopsManaging() {
     QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
     const QJsonObject paused = snapshot();
 
-    // Then: the status line and the link say so, and nothing that moves items can be used.
+    // Then: the status line and the link say so, and nothing that moves items can
+    // be used.
     QVERIFY(paused.value(QStringLiteral("model")).toObject().value(QStringLiteral("paused")).toBool());
     QVERIFY(!elementNamed(paused, QStringLiteral("管理已暂停")).isEmpty());
     QVERIFY(!elementNamed(paused, QStringLiteral("继续管理")).isEmpty());
@@ -763,7 +980,8 @@ void SettingsViewTest::pauseLinkStopsManaging() {
 }
 
 void SettingsViewTest::setupHintBringsBackTheUnfilteredLayoutPage() {
-    // Given: the about page, after a search and a group filter were set on the layout page.
+    // Given: the about page, after a search and a group filter were set on the
+    // layout page.
     QVERIFY(launch(true));
     QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
     QVERIFY2(step(R"({"do": "clickUI", "name": "始终显示"})"), qPrintable(m_error));
@@ -785,7 +1003,8 @@ void SettingsViewTest::setupHintBringsBackTheUnfilteredLayoutPage() {
                 .value(QStringLiteral("value"))
                 .toString()
                 .startsWith(QStringLiteral("全部 ")));
-    // The list from its start again, in the order of the entries (the system's own items have no picker).
+    // The list from its start again, in the order of the entries (the system's
+    // own items have no picker).
     QStringList movable;
     for (const QJsonValue& entry :
          s.value(QStringLiteral("model")).toObject().value(QStringLiteral("entries")).toArray()) {
@@ -809,7 +1028,8 @@ void SettingsViewTest::leavingTheShortcutPageEndsRecording() {
     // When
     QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_error));
 
-    // Then: the recording ended and the old combination is Moxen's hot key in the system again.
+    // Then: the recording ended and the old combination is Moxen's hot key in the
+    // system again.
     QVERIFY(!m_host->session()->model()->shortcutRecording());
     const auto pid = m_host->session()->process()->pid();
     bool held = false;
