@@ -276,10 +276,12 @@ private:
 
     // Input routing.
     void dispatchMouse(DeliveredEvent event, platform::MouseButton button);
+    bool menuTakesDragLocked(DeliveredEvent& event, WindowNumber window);
     void beginDragLocked(DeliveredEvent& event, ItemId item);
     void endDragLocked(DeliveredEvent& event, bool addressed);
     void monitorsSeeLocked(const DeliveredEvent& event);
-    void deliverClickLocked(DeliveredEvent& event, WindowNumber target);
+    // closedOnDown: the item whose popup the press before this release closed.
+    void deliverClickLocked(DeliveredEvent& event, WindowNumber target, ItemId closedOnDown = 0);
     void deliverToMoxen(MoxenProcess* moxen, const WindowState& window, platform::AppEvent event,
                         DeliveredEvent record);
     void deliverKeyToMoxen(MoxenProcess* moxen, DeliveredEvent event);

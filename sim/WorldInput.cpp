@@ -12,6 +12,7 @@
 #include "sim/WorldState.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace moxen::sim {
 
@@ -153,8 +154,11 @@ void World::dispatchMouse(DeliveredEvent e, MouseButton button) {
         const auto type = *e.mouseType;
         st.cursor = e.location;
         const quint32 bit = 1u << int(button);
-        if (isDown(type))
-            st.closedOnDown = 0;
+        // Only the press right before a release can have been taken by a menu.
+        const WindowNumber swallowedPress =
+            isDown(type) || isUp(type) ? std::exchange(st.swallowedPress, 0) : st.swallowedPress;
+        const ItemId closedOnDown =
+            isDown(type) || isUp(type) ? std::exchange(st.closedOnDown, 0) : st.closedOnDown;
         if (isDown(type))
             st.pressedButtons |= bit;
         else if (isUp(type))
@@ -190,8 +194,10 @@ void World::dispatchMouse(DeliveredEvent e, MouseButton button) {
             const bool command = (e.flags & platform::eventflags::command) != 0;
             const WindowNumber dragTarget = f51 != 0 ? f51 : windowAtLocked(e.location).value_or(0);
             if (type == MouseEventType::leftMouseDown && command && st.itemWithWindow(dragTarget)) {
-                beginDragLocked(e, st.itemWithWindow(dragTarget)->id);
-                monitorsSeeLocked(e);
+                if (!menuTakesDragLocked(e, dragTarget)) {
+                    beginDragLocked(e, st.itemWithWindow(dragTarget)->id);
+                    monitorsSeeLocked(e);
+                }
                 recordLocked(e);
             } else {
                 WindowNumber target = addressed != 0 ? addressed : windowAtLocked(e.location).value_or(0);
@@ -200,11 +206,38 @@ void World::dispatchMouse(DeliveredEvent e, MouseButton button) {
                     target = m_contentGrab;
                 if (isUp(type))
                     m_contentGrab = 0;
-                deliverClickLocked(e, target);
+                if (isUp(type) && swallowedPress != 0 && target == swallowedPress) {
+                    e.window = target;
+                    if (const auto w = windowLocked(target))
+                        e.receiver = w->owner;
+                    e.outcome = EventOutcome::menuClosed;
+                    recordLocked(e);
+                } else {
+                    deliverClickLocked(e, target, closedOnDown);
+                }
             }
         }
     }
     runDeferred();
+}
+
+// Menus track the mouse for posted events too: a command mouse-down while a menu is open goes to the
+// menu, which closes, and starts no drag. Popovers close on it but let the drag begin.
+bool World::menuTakesDragLocked(DeliveredEvent& e, WindowNumber window) {
+    auto& st = *m_state;
+    if (st.menus.empty())
+        return false;
+    const bool menuOpen = std::any_of(st.menus.begin(), st.menus.end(),
+                                      [](const auto& m) { return m.second.kind == WindowKind::menu; });
+    closeMenusLocked([](const OpenMenuState&) { return true; });
+    if (!menuOpen)
+        return false;
+    e.window = window;
+    if (const auto* item = st.itemWithWindow(window))
+        e.receiver = item->owner;
+    e.outcome = EventOutcome::menuClosed;
+    st.swallowedPress = window;
+    return true;
 }
 
 void World::beginDragLocked(DeliveredEvent& e, ItemId id) {
@@ -273,7 +306,7 @@ void World::monitorsSeeLocked(const DeliveredEvent& e) {
     }
 }
 
-void World::deliverClickLocked(DeliveredEvent& e, WindowNumber target) {
+void World::deliverClickLocked(DeliveredEvent& e, WindowNumber target, ItemId closedOnDown) {
     auto& st = *m_state;
     const auto type = *e.mouseType;
     const auto w = target != 0 ? windowLocked(target) : std::nullopt;
@@ -344,7 +377,7 @@ void World::deliverClickLocked(DeliveredEvent& e, WindowNumber target) {
     switch (w->kind) {
     case WindowKind::statusItem: {
         auto* item = st.item(w->item);
-        const bool closedItsPopup = isUp(type) && item && st.closedOnDown == item->id;
+        const bool closedItsPopup = isUp(type) && item && item->id == closedOnDown;
         const bool reacts = item && item->onscreen && !item->spec.faults.ignoresClicks &&
                             !(app && app->hangs) && !closedItsPopup;
         const auto row = menuBarRowLocked();

@@ -123,8 +123,11 @@ struct WorldState {
     };
     std::optional<Drag> drag;
     ItemId hovered = 0; // Moxen's item under the cursor
+    // The window whose command mouse-down an open menu took instead of starting a drag: the release that
+    // follows there goes no further either.
+    WindowNumber swallowedPress = 0;
     // The item whose menu or popover the last mouse-down closed by clicking that item: the release that
-    // follows ends the click and opens nothing.
+    // follows opens nothing of another application's.
     ItemId closedOnDown = 0;
     QList<DeliveredEvent> eventLog;
 

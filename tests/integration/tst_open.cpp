@@ -260,6 +260,8 @@ void OpenTest::whatTheUserIsTold_data() {
         << "refuses drags" << false << notMovedMessage("Tools") << "home" << false;
     QTest::newRow("the press is refused")
         << "press refused" << false << pressRefusedMessage("Tools") << "home" << true;
+    QTest::newRow("a menu opens before the drag: it takes the drag's mouse-down")
+        << "menu opens" << false << notMovedMessage("Tools") << "home" << false;
 }
 
 void OpenTest::whatTheUserIsTold() {
@@ -301,6 +303,21 @@ void OpenTest::whatTheUserIsTold() {
             faults.eventCreationFails = true;
             m_desk->world().setWorldFaults(faults);
             m_desk->clock().callAfter(100ms, [this] { m_desk->world().setWorldFaults({}); });
+        });
+    }
+
+    if (situation == QLatin1String("menu opens")) {
+        // The user opens a visible item's menu just after the click on the picture, before the drag.
+        auto once = std::make_shared<bool>(false);
+        QObject::connect(m_desk->model(), &AppModel::busyChanged, m_desk->model(), [this, once] {
+            if (!m_desk->model()->busy() || std::exchange(*once, true))
+                return;
+            m_desk->clock().callAfter(0ms, [this] {
+                const auto frame = item(4).frame;
+                m_desk->world().userMouseDown({frame.midX(), frame.midY()});
+                m_desk->world().userMouseUp({frame.midX(), frame.midY()});
+                QCOMPARE(openMenusOfTools(), 1);
+            });
         });
     }
 

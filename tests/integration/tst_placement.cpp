@@ -61,6 +61,7 @@ private slots:
 
     void newItemMovesToTheVisibleSide();
     void twoNewItemsOnTwoTicksLeftOneFirst();
+    void refusingItemIsNamedAndNotRetried_data();
     void refusingItemIsNamedAndNotRetried();
     void nothingPlacedWhileTheUserIsBusy_data();
     void nothingPlacedWhileTheUserIsBusy();
@@ -247,15 +248,37 @@ void PlacementTest::twoNewItemsOnTwoTicksLeftOneFirst() {
     QCOMPARE(entryWithId(*model, leftId)->group, ItemGroup::visible);
 }
 
+void PlacementTest::refusingItemIsNamedAndNotRetried_data() {
+    QTest::addColumn<bool>("menuOpens");
+    QTest::newRow("the item refuses drags") << false;
+    QTest::newRow("a menu opens before the drag: it takes the drag's mouse-down") << true;
+}
+
 void PlacementTest::refusingItemIsNamedAndNotRetried() {
+    QFETCH(bool, menuOpens);
     // Given grouped items
     arrangeFourItems();
     auto* model = m_desk->model();
     auto& world = m_desk->world();
+    if (menuOpens) {
+        // The user opens a visible item's menu while the dividers are stretched, before the drag.
+        auto once = std::make_shared<bool>(false);
+        QObject::connect(model, &AppModel::busyChanged, model, [this, model, once] {
+            if (!model->busy() || std::exchange(*once, true))
+                return;
+            m_desk->clock().callAfter(100ms, [this] {
+                const auto frame = m_desk->world().item(m_items[3].id)->frame;
+                m_desk->world().userMouseDown({frame.midX(), frame.midY()});
+                m_desk->world().userMouseUp({frame.midX(), frame.midY()});
+                QCOMPARE(m_desk->world().openMenus().size(), 1);
+            });
+        });
+    }
 
-    // when a new item appears that refuses drags
-    const auto [id, item] = addItem(true);
+    // when a new item appears that refuses drags, or whose drag begins under an open menu
+    const auto [id, item] = addItem(!menuOpens);
     QVERIFY(waitForDrags(1, 4s));
+    QVERIFY(world.openMenus().isEmpty());
 
     // then it was tried once with the dividers stretched, stays in the hidden part, and the user is told
     // its name and where to sort it

@@ -240,6 +240,60 @@ private slots:
         QVERIFY(!windowNamed(world(), siblings));
     }
 
+    void aCommandDragBegunUnderAnOpenMenu_data() {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<bool>("drags");
+        QTest::newRow("nothing open") << "nothing" << true;
+        QTest::newRow("another application's menu") << "menu" << false;
+        QTest::newRow("one of Moxen's menus") << "moxen" << false;
+        QTest::newRow("another application's popover") << "popover" << true;
+    }
+    void aCommandDragBegunUnderAnOpenMenu() {
+        QFETCH(QString, open);
+        QFETCH(bool, drags);
+        // given A B C, and what the row says open
+        const Pid pid = addApp(world(), QStringLiteral("org.example.app"), {30, 30, 30});
+        QList<AppEventType> received;
+        auto moxensItem = moxenItem(received);
+        const auto items = itemsOf(world(), pid);
+        const QList<ItemId> before = barOrder(world());
+        if (open == QLatin1String("menu") || open == QLatin1String("popover")) {
+            world().setItemReaction(items[2].id, open == QLatin1String("menu") ? ClickReaction::menu
+                                                                               : ClickReaction::popover);
+            click(centre(items[2].frame));
+        } else if (open == QLatin1String("moxen")) {
+            auto menu = std::make_shared<platform::Menu>();
+            menu->items = {platform::MenuItem::separatorItem()};
+            moxensItem->setMenu(menu);
+            click(centre(stateOf("Moxen.Toggle").frame));
+        }
+        QCOMPARE(world().openMenus().size(), open == QLatin1String("nothing") ? 0 : 1);
+        world().clearEventLog();
+        // when Moxen posts a command-drag of A onto C's right half, as the mover does
+        commandDrag(*moxen, items[0].window, {700, 12}, {items[2].frame.maxX() - 1, 12});
+        // then whatever was open closed
+        QVERIFY(world().openMenus().isEmpty());
+        const auto log = world().eventLog();
+        QCOMPARE(log.size(), 2);
+        if (drags) {
+            // and the drag went through
+            QCOMPARE(log[0].outcome, EventOutcome::dragStarted);
+            QCOMPARE(log[1].outcome, EventOutcome::dragDropped);
+            QVERIFY(barOrder(world()) != before);
+            return;
+        }
+        // or the menu took the mouse-down, and its release went no further: nothing moved, nothing opened
+        QCOMPARE(log[0].outcome, EventOutcome::menuClosed);
+        QCOMPARE(log[0].window, items[0].window);
+        QCOMPARE(log[1].outcome, EventOutcome::menuClosed);
+        QVERIFY(!world().draggedItem());
+        QCOMPARE(barOrder(world()), before);
+        QCOMPARE(world().pressedMouseButtons(), 0u);
+        // and the next command-drag goes through
+        commandDrag(*moxen, items[0].window, {700, 12}, {items[2].frame.maxX() - 1, 12});
+        QVERIFY(barOrder(world()) != before);
+    }
+
     void moxensOwnMenusAreNotKept() {
         // given one of Moxen's menus popped up and dismissed
         auto menu = std::make_shared<platform::Menu>();
