@@ -145,7 +145,10 @@ void collect(QQuickItem* item, QQuickItem* root, const QRectF& clip, QList<UiEle
                 element->frame = shown;
                 out.append(*element);
             }
-            return; // a control's insides are not elements of their own
+            // A control's insides are not elements of their own; a notice's are (its close button).
+            const QObject* accessible = accessibleOf(item);
+            if (!accessible || accessible->property("role").toInt() != int(QAccessible::AlertMessage))
+                return;
         }
     }
     const QRectF inner = item->clip() ? clip.intersected(frame) : clip;

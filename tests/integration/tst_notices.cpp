@@ -138,9 +138,10 @@ void NoticesTest::endIt(Ending ending) {
     auto& world = m_desk->world();
     switch (ending) {
     case Ending::putBack:
-        // The item takes the drag again; the next collapse puts it back.
+        // The item takes the drag again; the next poll puts it back.
         QVERIFY(world.setItemFaults(m_items[1].id, {}));
-        QVERIFY(runToEnd([model] { return model->collapse(); }));
+        m_desk->advance(4s);
+        QVERIFY(!model->restoredEntry());
         QVERIFY(!world.item(m_items[1].id)->onscreen);
         break;
     case Ending::finishAdjusting:
