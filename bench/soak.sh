@@ -7,6 +7,8 @@
 #   MOXEN_BUILD_DIR   build folder (default build-release/)
 #   MOXEN_SOAK_SEEDS  number of seeds (default 100)     MOXEN_SOAK_STEPS  steps per seed (default 1000)
 #   MOXEN_SOAK_SEED   first seed (default 1)            MOXEN_SOAK_OUT    folder for replays (default soak-out/)
+# Arguments go to the soak: `bash bench/soak.sh --intent` also breaks on a group change that no act of the
+# user explains (counted in the summary otherwise).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,4 +19,4 @@ mkdir -p "$out"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"${MOXEN_JOBS:-2}" --target soak
 QT_QPA_PLATFORM=offscreen "$build/tests/soak/soak" --seed "${MOXEN_SOAK_SEED:-1}" \
-  --seeds "${MOXEN_SOAK_SEEDS:-100}" --steps "${MOXEN_SOAK_STEPS:-1000}" --out "$out"
+  --seeds "${MOXEN_SOAK_SEEDS:-100}" --steps "${MOXEN_SOAK_STEPS:-1000}" --out "$out" "$@"
