@@ -41,6 +41,22 @@ bool Desk::quit() {
     return true;
 }
 
+std::optional<StatusEntry> entryWithId(const AppModel& model, const QString& id) {
+    for (const auto& entry : model.entries())
+        if (entry.id == id)
+            return entry;
+    return std::nullopt;
+}
+
+bool Desk::runToEnd(std::function<platform::Task<>()> operation, platform::Duration limit) {
+    auto done = std::make_shared<bool>(false);
+    platform::spawn(*m_clock, [operation, done]() -> platform::Task<> {
+        co_await operation();
+        *done = true;
+    });
+    return m_clock->advanceUntil([done] { return *done; }, limit);
+}
+
 std::optional<sim::Pid> Desk::addApplication(const QString& bundleIdentifier, const QString& name, int items,
                                              double length) {
     sim::ApplicationSpec spec;

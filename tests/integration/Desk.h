@@ -8,6 +8,7 @@
 #include "sim/World.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,9 @@ inline const QString toggleName = QStringLiteral("Moxen.Toggle");
 
 // One simulated Mac on a virtual clock, with at most one Moxen session in it. Integration tests make a
 // fresh desk in init() and drop it in cleanup().
+// The model's entry with this id, as the last refresh published it.
+std::optional<StatusEntry> entryWithId(const AppModel& model, const QString& id);
+
 class Desk {
 public:
     // A screen without camera housing, 1440 x 900 points.
@@ -39,6 +43,9 @@ public:
     bool quit();
 
     void advance(platform::Duration d) { m_clock->advance(d); }
+    // Runs an operation of the model to its end on the clock. True when it ended within limit.
+    bool runToEnd(std::function<platform::Task<>()> operation,
+                  platform::Duration limit = std::chrono::seconds(10));
     void settle() { m_clock->runUntilIdle(); }
 
     // An application with items of the given lengths and no identifiers; its pid.

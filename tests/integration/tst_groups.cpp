@@ -19,13 +19,6 @@ struct Drop {
     platform::ServerRect permanent;
 };
 
-std::optional<StatusEntry> entryWithId(const AppModel& model, const QString& id) {
-    for (const auto& entry : model.entries())
-        if (entry.id == id)
-            return entry;
-    return std::nullopt;
-}
-
 } // namespace
 
 class GroupsTest : public QObject {

@@ -35,13 +35,6 @@ bool cache(const sim::World& world, const QString& id, QColor marker) {
     return png && IconCache::write(cacheFolder(world), id, *png);
 }
 
-std::optional<StatusEntry> entryWithId(const AppModel& model, const QString& id) {
-    for (const auto& entry : model.entries())
-        if (entry.id == id)
-            return entry;
-    return std::nullopt;
-}
-
 } // namespace
 
 class IconsTest : public QObject {

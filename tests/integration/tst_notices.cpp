@@ -23,13 +23,6 @@ const QString nothingHidden = QStringLiteral(
 // What makes the notice untrue.
 enum class Ending { putBack, finishAdjusting, movedByHand, applicationQuits, permissionRevoked, hiddenFound };
 
-std::optional<StatusEntry> entryWithId(const AppModel& model, const QString& id) {
-    for (const auto& entry : model.entries())
-        if (entry.id == id)
-            return entry;
-    return std::nullopt;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Ending)
@@ -47,8 +40,6 @@ private:
     // Five items of Tools: t0 left of the permanent divider, t1 and t2 hidden, t3 and t4 visible.
     bool arrange();
     QString idOf(int i) const { return tools + u':' + QString::number(i); }
-    // Runs an operation of the model to its end. True when it ended in time.
-    bool runToEnd(std::function<platform::Task<>()> operation);
     // The notice the case starts from, made true.
     void bringAbout(Ending ending);
     // What makes it untrue.
@@ -86,15 +77,6 @@ bool NoticesTest::arrange() {
     return m_desk->model()->hiddenEntries().size() == 2;
 }
 
-bool NoticesTest::runToEnd(std::function<platform::Task<>()> operation) {
-    auto done = std::make_shared<bool>(false);
-    platform::spawn(m_desk->clock(), [operation, done]() -> platform::Task<> {
-        co_await operation();
-        *done = true;
-    });
-    return m_desk->clock().advanceUntil([done] { return *done; }, 10s);
-}
-
 std::optional<QString> NoticesTest::notice() const {
     auto* model = m_desk->model();
     return model->message() ? model->message() : model->setupHint();
@@ -109,10 +91,10 @@ void NoticesTest::bringAbout(Ending ending) {
         // t1 comes out; its way back is refused.
         const auto entry = entryWithId(*model, idOf(1));
         QVERIFY(entry);
-        QVERIFY(runToEnd([model, entry = *entry] { return model->open(entry); }));
+        QVERIFY(m_desk->runToEnd([model, entry = *entry] { return model->open(entry); }));
         m_desk->world().dismissAllMenus();
         QVERIFY(m_desk->world().setItemFaults(m_items[1].id, refuses));
-        QVERIFY(runToEnd([model] { return model->collapse(); }));
+        QVERIFY(m_desk->runToEnd([model] { return model->collapse(); }));
         QCOMPARE(model->message(), std::optional(notRestored));
         break;
     }
@@ -125,7 +107,8 @@ void NoticesTest::bringAbout(Ending ending) {
         QVERIFY(m_desk->world().setItemFaults(m_items[4].id, refuses));
         const auto entry = entryWithId(*model, idOf(4));
         QVERIFY(entry);
-        QVERIFY(runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::hidden); }));
+        QVERIFY(
+            m_desk->runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::hidden); }));
         QCOMPARE(model->message(), std::optional(notMoved));
         QVERIFY(model->editing());
         break;
@@ -146,7 +129,7 @@ void NoticesTest::endIt(Ending ending) {
         break;
     case Ending::finishAdjusting:
         // "完成调整"
-        QVERIFY(runToEnd([model] { return model->collapse(); }));
+        QVERIFY(m_desk->runToEnd([model] { return model->collapse(); }));
         break;
     case Ending::movedByHand: {
         // The user ⌘-drags t4 left of the divider while the layout is being adjusted.

@@ -31,13 +31,6 @@ QString notRestoredMessage(const QString& name) {
     return QStringLiteral("临时展开的「%1」尚未恢复位置，请在布局中重新选择分组。").arg(name);
 }
 
-std::optional<StatusEntry> entryWithId(const AppModel& model, const QString& id) {
-    for (const auto& entry : model.entries())
-        if (entry.id == id)
-            return entry;
-    return std::nullopt;
-}
-
 } // namespace
 
 class OpenTest : public QObject {

@@ -44,13 +44,6 @@ bool isInBar(const AppModel& model, const QString& id) {
     return std::any_of(hidden.cbegin(), hidden.cend(), [&](const StatusEntry& e) { return e.id == id; });
 }
 
-std::optional<StatusEntry> entryWithId(const AppModel& model, const QString& id) {
-    for (const auto& entry : model.entries())
-        if (entry.id == id)
-            return entry;
-    return std::nullopt;
-}
-
 } // namespace
 
 class PlacementTest : public QObject {

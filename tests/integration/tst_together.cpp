@@ -17,13 +17,6 @@ namespace {
 
 const QString tools = QStringLiteral("com.example.tools");
 
-std::optional<StatusEntry> entryWithId(const AppModel& model, const QString& id) {
-    for (const auto& entry : model.entries())
-        if (entry.id == id)
-            return entry;
-    return std::nullopt;
-}
-
 } // namespace
 
 class TogetherTest : public QObject {
@@ -54,8 +47,6 @@ private:
     bool arrange();
     QString idOf(int i) const { return tools + u':' + QString::number(i); }
     sim::ItemState item(int i) const { return *m_desk->world().item(m_items[i].id); }
-    // Runs an operation of the model to its end. True when it ended in time.
-    bool runToEnd(std::function<platform::Task<>()> operation);
     // Expands the bar and brings t1 out with its menu, then the user dismisses the menu.
     bool bringOutFirstHiddenItem(bool dismiss = true);
     bool closeSettings();
@@ -105,21 +96,12 @@ bool TogetherTest::arrange() {
     return m_desk->model()->hiddenEntries().size() == 2;
 }
 
-bool TogetherTest::runToEnd(std::function<platform::Task<>()> operation) {
-    auto done = std::make_shared<bool>(false);
-    platform::spawn(m_desk->clock(), [operation, done]() -> platform::Task<> {
-        co_await operation();
-        *done = true;
-    });
-    return m_desk->clock().advanceUntil([done] { return *done; }, 30s);
-}
-
 bool TogetherTest::bringOutFirstHiddenItem(bool dismiss) {
     auto* model = m_desk->model();
-    if (!runToEnd([model] { return model->toggle(); }) || !model->expanded())
+    if (!m_desk->runToEnd([model] { return model->toggle(); }) || !model->expanded())
         return false;
     const auto entry = entryWithId(*model, idOf(1));
-    if (!entry || !runToEnd([model, entry = *entry] { return model->open(entry); }))
+    if (!entry || !m_desk->runToEnd([model, entry = *entry] { return model->open(entry); }))
         return false;
     if (!item(1).onscreen || m_desk->world().openMenus().size() != 1)
         return false;
@@ -168,14 +150,15 @@ void TogetherTest::closingTheSettingsWindowEndsEditing() {
 
     // when the user edits the layout there
     if (edit == QLatin1String("adjust")) {
-        QVERIFY(runToEnd([model] { return model->beginEditing(); }));
+        QVERIFY(m_desk->runToEnd([model] { return model->beginEditing(); }));
         // the item out stands among the visible ones, yet keeps the group it came from
         QVERIFY(item(1).frame.minX() >= m_desk->moxenItem(hiddenName)->frame.maxX());
         QCOMPARE(entryWithId(*model, idOf(1))->group, ItemGroup::hidden);
     } else {
         const auto entry = entryWithId(*model, idOf(1));
         QVERIFY(entry);
-        QVERIFY(runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::hidden); }));
+        QVERIFY(
+            m_desk->runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::hidden); }));
     }
     QVERIFY(model->editing());
 
@@ -218,7 +201,7 @@ void TogetherTest::aFailedWindowListKeepsTheItemsGroup() {
     if (!autoHide) {
         const auto other = entryWithId(*model, idOf(2));
         QVERIFY(other);
-        QVERIFY(runToEnd([model, entry = *other] { return model->open(entry); }));
+        QVERIFY(m_desk->runToEnd([model, entry = *other] { return model->open(entry); }));
         // then nothing comes out, and the user is told why
         QVERIFY(!item(2).onscreen);
         QVERIFY(model->message());
@@ -229,7 +212,7 @@ void TogetherTest::aFailedWindowListKeepsTheItemsGroup() {
     m_desk->world().setWorldFaults({});
     if (!autoHide) {
         // Without auto-hide the user closes the bar by hand.
-        QVERIFY(runToEnd([model] { return model->collapse(); }));
+        QVERIFY(m_desk->runToEnd([model] { return model->collapse(); }));
     }
     m_desk->advance(7s);
 
@@ -261,7 +244,7 @@ void TogetherTest::theBarStaysUnderThePointer() {
     // Given the bar expanded and the pointer resting on it
     QVERIFY(arrange());
     auto* model = m_desk->model();
-    QVERIFY(runToEnd([model] { return model->toggle(); }));
+    QVERIFY(m_desk->runToEnd([model] { return model->toggle(); }));
     const auto screen = m_desk->world().screens().first().frame;
     const auto bar = platform::toServer(model->panel()->frame(), screen);
     m_desk->world().userMouseMove(centreOf(bar));
@@ -347,7 +330,7 @@ void TogetherTest::crossedDividersRefuseGroupChanges() {
     // Given the layout being adjusted, and the always-hidden divider dragged right of the other by hand
     QVERIFY(arrange());
     auto* model = m_desk->model();
-    QVERIFY(runToEnd([model] { return model->beginEditing(); }));
+    QVERIFY(m_desk->runToEnd([model] { return model->beginEditing(); }));
     const auto from = centreOf(m_desk->moxenItem(permanentName)->frame);
     const auto divider = m_desk->moxenItem(hiddenName)->frame;
     const platform::ServerPoint to{divider.maxX() + 2, divider.midY()};
@@ -361,7 +344,7 @@ void TogetherTest::crossedDividersRefuseGroupChanges() {
     // when the user gives a visible item a group
     const auto entry = entryWithId(*model, idOf(3));
     QVERIFY(entry);
-    QVERIFY(runToEnd([model, entry = *entry, group] {
+    QVERIFY(m_desk->runToEnd([model, entry = *entry, group] {
         return model->setGroup(entry, ItemGroup(ItemGroup::Case(group)));
     }));
 
@@ -431,7 +414,7 @@ void TogetherTest::aWindowOfTheApplicationAfterTheWayBackIsNoMenu() {
 
     // then no menu counts as open: the bar opens and hides again as usual
     QVERIFY(!model->hasOpenMenu());
-    QVERIFY(runToEnd([model] { return model->toggle(); }));
+    QVERIFY(m_desk->runToEnd([model] { return model->toggle(); }));
     QVERIFY(model->expanded());
     m_desk->advance(pastTheHideDelay());
     QVERIFY(!model->expanded());
@@ -441,12 +424,12 @@ void TogetherTest::aGroupChangeWhileEditingKeepsEveryItemInSight() {
     // Given the layout being adjusted
     QVERIFY(arrange());
     auto* model = m_desk->model();
-    QVERIFY(runToEnd([model] { return model->beginEditing(); }));
+    QVERIFY(m_desk->runToEnd([model] { return model->beginEditing(); }));
 
     // when a visible item is moved to the hidden group
     const auto entry = entryWithId(*model, idOf(3));
     QVERIFY(entry);
-    QVERIFY(runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::hidden); }));
+    QVERIFY(m_desk->runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::hidden); }));
 
     // then it is hidden, and every item is still on screen to be edited
     QCOMPARE(entryWithId(*model, idOf(3))->group, ItemGroup::hidden);
@@ -462,7 +445,7 @@ void TogetherTest::aGroupChangeForAnItemThatLeftEndsQuietly() {
     const auto entry = entryWithId(*model, idOf(3));
     QVERIFY(entry);
     m_desk->clock().callAfter(50ms, [this] { m_desk->world().quitApplication(m_pid); });
-    QVERIFY(runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::hidden); }));
+    QVERIFY(m_desk->runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::hidden); }));
 
     // then it ends without a word and holds nothing: the next group change runs
     QVERIFY(!model->busy());
@@ -483,7 +466,7 @@ void TogetherTest::nothingComesOutWhileThePreviousItemCannotGoBack() {
     // when the user clicks the other hidden item's picture
     const auto entry = entryWithId(*model, idOf(2));
     QVERIFY(entry);
-    QVERIFY(runToEnd([model, entry = *entry] { return model->open(entry); }));
+    QVERIFY(m_desk->runToEnd([model, entry = *entry] { return model->open(entry); }));
 
     // then the other item stays hidden, the first is still out, and the user is told
     QVERIFY(!item(2).onscreen);
