@@ -1,8 +1,9 @@
 // The model's cost of one refresh (scan, grouping, publishing) on simulated menu bars of 20, 100 and 500
 // items whose applications answer at once. Moxen refreshes every 3 seconds, so this is its idle CPU.
-// Each size also prints the refresh against its floor: one window-list read plus one accessibility walk
-// of the items, made here directly through the services the refresh uses, in a background job as the
-// refresh's scan is.
+// First it prints, for every size, the refresh's CPU time against its floor: the reads no refresh can do
+// without (one window-list read and one accessibility walk of the items, made here directly through the
+// services the refresh uses), handed over to a background job and back as the refresh's scan is. Then
+// the details of each size.
 #include "ServiceFloor.h"
 #include "app/AppModel.h"
 #include "discovery/Accessibility.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTextStream>
 #include <algorithm>
 #include <ctime>
@@ -59,23 +61,13 @@ struct Samples {
         cpu.push_back(cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore);
     }
 
-    // Work run as a background job, as the scan runs, timed inside the job: the hand-over is not its cost.
+    // Work run as a background job, as the scan runs, from the hand-over to the completion's return on
+    // this thread: the scan cannot be had without that trip either.
     template <class F> void measureAsJob(platform::VirtualScheduler& clock, F&& work) {
-        qint64 wallTime = 0;
-        qint64 cpuTime = 0;
-        clock.runDetached(
-            [&] {
-                QElapsedTimer timer;
-                const qint64 cpuBefore = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
-                timer.start();
-                work();
-                wallTime = timer.nsecsElapsed();
-                cpuTime = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
-            },
-            [] {});
-        clock.runUntilIdle();
-        wall.push_back(wallTime);
-        cpu.push_back(cpuTime);
+        measure([&] {
+            clock.runDetached([&] { work(); }, [] {});
+            clock.runUntilIdle();
+        });
     }
 };
 
@@ -89,7 +81,16 @@ void refreshToItsEnd(platform::VirtualScheduler& clock, AppModel* model) {
     clock.runUntilIdle();
 }
 
-void run(int items, int iterations, QTextStream& out) {
+// The ratio of one size, and its details, to be printed after every size's ratio.
+struct Result {
+    int items = 0;
+    double ratio = 0;
+    QString details;
+};
+
+Result run(int items, int iterations) {
+    Result result{items, 0, {}};
+    QTextStream out(&result.details);
     platform::VirtualScheduler clock;
     sim::World world(clock);
     world.setPermission(sim::Permission::accessibility, true);
@@ -107,7 +108,7 @@ void run(int items, int iterations, QTextStream& out) {
         }
         const auto pid = world.launchApplication(spec);
         if (!pid)
-            return;
+            return result;
         if (!first)
             first = world.application(*pid)->items.first();
     }
@@ -117,7 +118,7 @@ void run(int items, int iterations, QTextStream& out) {
     AppModel* model = session ? session->model() : nullptr;
     if (!model || model->entries().size() != items) {
         out << "could not set up " << items << " items\n";
-        return;
+        return result;
     }
 
     const auto services = model->platform();
@@ -192,20 +193,20 @@ void run(int items, int iterations, QTextStream& out) {
     const auto sc = summarize(steady.cpu);
     const auto pc = summarize(publishing.cpu);
     const auto hc = summarize(handOver.cpu);
+    result.ratio = sc.medianMicroseconds / fc.medianMicroseconds;
     out << QStringLiteral(
-               "%1 items, CPU: floor %2 us, refresh %3 us, publishing refresh %4 us; refresh / floor "
-               "%5, publishing refresh / floor %6 (wall: %7); the hand-over to the background job and "
-               "back %8 us, refresh without it / floor %9\n")
+               "%1 items, CPU: floor %2 us (its hand-over to the background job and back %3 us), refresh %4 "
+               "us, publishing refresh %5 us; refresh / floor %6, publishing refresh / floor %7 (wall: %8)\n")
                .arg(items, 3)
                .arg(fc.medianMicroseconds, 0, 'f', 1)
+               .arg(hc.medianMicroseconds, 0, 'f', 1)
                .arg(sc.medianMicroseconds, 0, 'f', 1)
                .arg(pc.medianMicroseconds, 0, 'f', 1)
-               .arg(sc.medianMicroseconds / fc.medianMicroseconds, 0, 'f', 2)
+               .arg(result.ratio, 0, 'f', 2)
                .arg(pc.medianMicroseconds / fc.medianMicroseconds, 0, 'f', 2)
-               .arg(s.medianMicroseconds / summarize(floor.wall).medianMicroseconds, 0, 'f', 2)
-               .arg(hc.medianMicroseconds, 0, 'f', 1)
-               .arg((sc.medianMicroseconds - hc.medianMicroseconds) / fc.medianMicroseconds, 0, 'f', 2);
+               .arg(s.medianMicroseconds / summarize(floor.wall).medianMicroseconds, 0, 'f', 2);
     out.flush();
+    return result;
 }
 
 } // namespace
@@ -213,13 +214,24 @@ void run(int items, int iterations, QTextStream& out) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    out << "median per refresh, wall time, virtual clock, applications answering at once\n";
     // Sizes on the command line run alone (for a profiler); by default all three.
     const std::pair<int, int> sizes[] = {{20, 400}, {100, 200}, {500, 50}};
     const auto asked = app.arguments().mid(1);
+    std::vector<Result> results;
     for (const auto& [items, iterations] : sizes) {
         if (asked.isEmpty() || asked.contains(QString::number(items)))
-            run(items, iterations, out);
+            results.push_back(run(items, iterations));
     }
+    QStringList ratios;
+    QStringList counts;
+    for (const auto& r : results) {
+        ratios << QString::number(r.ratio, 'f', 2);
+        counts << QString::number(r.items);
+    }
+    out << QStringLiteral("refresh / floor (CPU, median): %1 at %2 items\n")
+               .arg(ratios.join(QStringLiteral(" / ")), counts.join(QStringLiteral(" / ")));
+    out << "median per refresh, wall time, virtual clock, applications answering at once\n";
+    for (const auto& r : results)
+        out << r.details;
     return 0;
 }

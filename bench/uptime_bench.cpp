@@ -1,11 +1,13 @@
 // Long uptime: Moxen polling the default world for 30 virtual days while applications come and go, items
-// appear and vanish and the machine wakes every few hours. Prints resident memory after one hour, one
-// day and the last day, the caches that may grow only with the distinct item ids, and the process's CPU
-// time per virtual day (Moxen's model and the simulated Mac answering it, on the virtual clock).
+// appear and vanish and the machine wakes every few hours. Prints first Moxen's own CPU time per virtual
+// day: the process's CPU time (Moxen's model, the clock, and the simulated Mac answering it) less what the
+// simulated Mac spends answering the reads of every poll. Then resident memory after one hour, one day and
+// the last day, the caches that may grow only with the distinct item ids, and the whole process's CPU.
 //
 //   uptime_bench [--days N] [--seed S]      (N may be a fraction, for a profiler)
 #include "ServiceFloor.h"
 #include "app/AppModel.h"
+#include "platform/Platform.h"
 #include "platform/VirtualScheduler.h"
 #include "program/session/Session.h"
 #include "sim/World.h"
@@ -57,6 +59,79 @@ double floorCpuSeconds(platform::VirtualScheduler& clock, const platform::Platfo
                 };
                 const double before = now();
                 bench::floorReads(services);
+                cpu = now() - before;
+            },
+            [] {});
+        clock.runUntilIdle();
+        samples.push_back(cpu);
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// What the simulated Mac spends answering one poll, as a background job like the scan: the reads a poll
+// makes (the permissions, the running applications for the competitors and for the scan, the window list
+// as it comes, undecoded, and the accessibility walk of every item), and nothing of Moxen's own work on
+// the answers. Median CPU seconds of the job's thread. The world's own life (applications launching and
+// quitting, waking) is not in it, so it stays in Moxen's share: that share is, if anything, too large.
+double answerCpuSeconds(platform::VirtualScheduler& clock, const platform::Platform& services) {
+    namespace wl = platform::windowlist;
+    using platform::AXAnyValue;
+    auto& ax = *services.accessibility;
+    const QString extrasMenuBar = QStringLiteral("AXExtrasMenuBar");
+    const QString childrenAttribute = QStringLiteral("AXChildren");
+    const QString itemAttributes[] = {QStringLiteral("AXPosition"), QStringLiteral("AXSize"),
+                                      QStringLiteral("AXIdentifier"), QStringLiteral("AXDescription"),
+                                      QStringLiteral("AXTitle")};
+    const auto answers = [&] {
+        qsizetype kept = 0;
+        kept += ax.isProcessTrusted() + services.screenCapture->preflightAccess() +
+                int(services.loginItems->status());
+        kept += services.workspace->runningApplications().size();
+        kept += ax.isProcessTrusted();
+        if (const auto list =
+                services.windowServer->copyWindowInfo(wl::excludeDesktopElements, wl::nullWindowID))
+            kept += list->size();
+        for (const auto& app : services.workspace->runningApplications()) {
+            if (app.processIdentifier == services.process->processIdentifier() || !app.bundleIdentifier)
+                continue;
+            const auto application = ax.createApplication(app.processIdentifier);
+            ax.setMessagingTimeout(application, 0.15);
+            AXAnyValue extras;
+            ax.copyAttributeValue(application, extrasMenuBar, extras);
+            if (!extras.isElement())
+                continue;
+            AXAnyValue children;
+            ax.copyAttributeValue(std::get<platform::AXElement>(extras.value), childrenAttribute, children);
+            if (!children.isList())
+                continue;
+            for (const auto& child : std::get<std::vector<AXAnyValue>>(children.value)) {
+                if (!child.isElement())
+                    continue;
+                const auto& element = std::get<platform::AXElement>(child.value);
+                ax.setMessagingTimeout(element, 0.25);
+                for (const auto& attribute : itemAttributes) {
+                    AXAnyValue value;
+                    ax.copyAttributeValue(element, attribute, value);
+                }
+                ++kept;
+            }
+        }
+        return kept;
+    };
+    std::vector<double> samples;
+    for (int i = 0; i < 51; ++i) {
+        double cpu = 0;
+        clock.runDetached(
+            [&] {
+                const auto now = [] {
+                    timespec t{};
+                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+                    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+                };
+                const double before = now();
+                volatile qsizetype kept = answers();
+                Q_UNUSED(kept);
                 cpu = now() - before;
             },
             [] {});
@@ -145,29 +220,32 @@ int main(int argc, char** argv) {
     parser.process(app);
     const double days = std::max(1.0 / 24, parser.value(QStringLiteral("days")).toDouble());
     const quint64 seed = parser.value(QStringLiteral("seed")).toULongLong();
-    QTextStream out(stdout);
+    QTextStream console(stdout);
+    // Moxen's share comes first, once it is known; everything else waits for it.
+    QString details;
+    QTextStream out(&details);
 
     platform::VirtualScheduler clock;
     sim::World world(clock);
     const auto description = sim::WorldFile::read(sim::WorldFile::defaultWorldPath());
     if (!description.ok()) {
-        out << description.error().description << "\n";
+        console << description.error().description << "\n";
         return 1;
     }
     if (const auto refused = sim::WorldFile::apply(description.value(), world)) {
-        out << refused->description << "\n";
+        console << refused->description << "\n";
         return 1;
     }
     clock.runUntilIdle();
     auto session = Session::launch(world);
     if (!session) {
-        out << "Moxen did not launch\n";
+        console << "Moxen did not launch\n";
         return 1;
     }
     clock.advance(10s);
     AppModel* model = session->model();
     if (!model) {
-        out << "Moxen has no model\n";
+        console << "Moxen has no model\n";
         return 1;
     }
 
@@ -251,12 +329,19 @@ int main(int argc, char** argv) {
                .arg(double(wall.elapsed()) / 1000.0, 0, 'f', 1);
     const double polls = double(day / 3s);
     const double floor = floorCpuSeconds(clock, model->platform()) * polls;
+    const double answers = answerCpuSeconds(clock, model->platform()) * polls;
     out << QStringLiteral(
-               "of which the floor (one window-list read and one accessibility walk per poll, %1 polls "
-               "a day, the simulated Mac answering): %2 s; the rest (the model, its other reads, "
-               "the clock): %3 s a day\n")
+               "of which the floor (one window-list read, decoded, and one accessibility walk per poll, %1 "
+               "polls a day, the simulated Mac answering): %2 s\n")
                .arg(polls, 0, 'f', 0)
-               .arg(floor, 0, 'f', 3)
-               .arg(meanLater - floor, 0, 'f', 3);
+               .arg(floor, 0, 'f', 3);
+    out.flush();
+    console << QStringLiteral(
+                   "Moxen's own CPU per virtual day: %1 s (the process's %2 s, mean of the days after "
+                   "the first, less the simulated Mac's answers to every poll, %3 s)\n")
+                   .arg(meanLater - answers, 0, 'f', 3)
+                   .arg(meanLater, 0, 'f', 3)
+                   .arg(answers, 0, 'f', 3);
+    console << details;
     return 0;
 }

@@ -34,7 +34,9 @@ std::optional<StatusWindow> decodeWindow(const QVariantMap& info) {
     const auto layer = WindowInfo::integerValue(f.layer);
     if (!layer || *layer != statusWindowLayer)
         return std::nullopt;
-    const auto bounds = platform::rectFromDictionary(f.bounds);
+    if (!f.bounds)
+        return std::nullopt;
+    const auto bounds = platform::rectFromDictionary(*f.bounds);
     if (!bounds || !(bounds->height < maximumItemHeight))
         return std::nullopt;
     const auto number = WindowInfo::numberValue(f.number);
@@ -44,11 +46,11 @@ std::optional<StatusWindow> decodeWindow(const QVariantMap& info) {
     StatusWindow window;
     window.id = *number;
     window.frame = *bounds;
-    if (f.name.typeId() == QMetaType::QString)
-        window.name = f.name.toString();
+    if (f.name && f.name->typeId() == QMetaType::QString)
+        window.name = *static_cast<const QString*>(f.name->constData());
     window.ownerPID = WindowInfo::ownerPIDValue(f.ownerPID).value_or(0);
-    if (f.isOnscreen.typeId() == QMetaType::Bool)
-        window.onscreen = f.isOnscreen.toBool();
+    if (f.isOnscreen && f.isOnscreen->typeId() == QMetaType::Bool)
+        window.onscreen = *static_cast<const bool*>(f.isOnscreen->constData());
     return window;
 }
 
@@ -62,7 +64,7 @@ std::optional<QString> readString(platform::AXService& ax, const AXElement& elem
     AXAnyValue value;
     if (!read(ax, element, attribute, value) || !value.isString())
         return std::nullopt;
-    return std::get<QString>(value.value);
+    return std::move(std::get<QString>(value.value));
 }
 
 // A list of elements, or nothing when the value is not a list or holds anything else.
@@ -161,8 +163,9 @@ QList<StatusWindow> decodeWindowList(const std::optional<QVariantList>& list) {
     QList<StatusWindow> result;
     result.reserve(list->size());
     for (const auto& item : *list) {
-        if (auto window = decodeWindow(item.toMap()))
-            result.append(*window);
+        // Each dictionary is read where it stands, not copied out first.
+        if (auto window = decodeWindow(*static_cast<const QVariantMap*>(item.constData())))
+            result.append(std::move(*window));
     }
     return result;
 }
@@ -265,6 +268,7 @@ QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<
     QList<StatusEntry> result;
     // Nearly every status window is an item's: enough room for all of them at once.
     result.reserve(statusWindows.size());
+    seen.reserve(statusWindows.size());
 
     for (const auto& app : platform.workspace->runningApplications()) {
         if (app.processIdentifier == ownPid || !app.bundleIdentifier)
@@ -316,8 +320,8 @@ QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<
 
             const auto* window = windowIndex.paired(axFrame);
             StatusEntry entry;
-            entry.id = id;
-            entry.name = name;
+            entry.id = std::move(id);
+            entry.name = std::move(name);
             entry.bundleID = bundleID;
             entry.pid = app.processIdentifier;
             entry.element = child;

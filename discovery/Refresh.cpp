@@ -78,13 +78,10 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     if (const auto frame = windowFrame(m_permanent, windows))
         permanentRight = frame->maxX();
 
-    // 4. Other managers' items are theirs, never ours.
-    QList<StatusEntry> fresh;
-    fresh.reserve(scanned.size());
-    for (auto& entry : scanned) {
-        if (!isCompetitor(entry.bundleID))
-            fresh.append(std::move(entry));
-    }
+    // 4. Other managers' items are theirs, never ours. Taken out where they stand: the scan's list is
+    // ours alone, and moving every entry into a second list would cost a move and a destruction each.
+    QList<StatusEntry> fresh = std::move(scanned);
+    fresh.removeIf([](const StatusEntry& entry) { return isCompetitor(entry.bundleID); });
 
     // 5. Group and picture.
     const bool manage = canManage() && scanTrusted;

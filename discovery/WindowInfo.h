@@ -15,26 +15,28 @@ namespace moxen::WindowInfo {
 std::optional<qint64> integerValue(const QVariant& value);
 
 // The values under the keys a status window is read from, found in one pass over the dictionary (a
-// window list is read every few seconds, and looking each key up searches the keys again). A missing
-// key leaves its value invalid, which reads as nothing.
+// window list is read every few seconds, and looking each key up searches the keys again). Each points
+// into the dictionary, which must outlive it; a missing key leaves it null, which reads as nothing.
 struct Fields {
-    QVariant number;
-    QVariant layer;
-    QVariant bounds;
-    QVariant name;
-    QVariant ownerPID;
-    QVariant isOnscreen;
+    const QVariant* number = nullptr;
+    const QVariant* layer = nullptr;
+    const QVariant* bounds = nullptr;
+    const QVariant* name = nullptr;
+    const QVariant* ownerPID = nullptr;
+    const QVariant* isOnscreen = nullptr;
 };
 Fields fields(const QVariantMap& info);
+// As integerValue(), nothing for a missing value.
+std::optional<qint64> integerValue(const QVariant* value);
 
 // The window number (kCGWindowNumber), when it is an unsigned 32-bit integer.
 std::optional<quint32> number(const QVariantMap& info);
-std::optional<quint32> numberValue(const QVariant& value);
+std::optional<quint32> numberValue(const QVariant* value);
 // The layer (kCGWindowLayer), when it is an integer.
 std::optional<qint64> layer(const QVariantMap& info);
 // The owner's process (kCGWindowOwnerPID), when it is a signed 32-bit integer.
 std::optional<qint32> ownerPID(const QVariantMap& info);
-std::optional<qint32> ownerPIDValue(const QVariant& value);
+std::optional<qint32> ownerPIDValue(const QVariant* value);
 // A text value such as the window's or its owner's name, when it is a string.
 std::optional<QString> text(const QVariantMap& info, const QString& key);
 

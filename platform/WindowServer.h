@@ -50,7 +50,8 @@ inline bool isNumber(const QVariant& v) {
 inline std::optional<ServerRect> rectFromDictionary(const QVariant& v) {
     if (v.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
-    const auto m = v.toMap();
+    // Read in place: the list is decoded on every poll.
+    const auto& m = *static_cast<const QVariantMap*>(v.constData());
     // One pass over the entries: looking each key up would search them four times.
     const QVariant* found[4] = {};
     for (auto it = m.cbegin(); it != m.cend(); ++it) {
@@ -65,6 +66,10 @@ inline std::optional<ServerRect> rectFromDictionary(const QVariant& v) {
     for (int i = 0; i < 4; ++i) {
         if (!found[i] || !isNumber(*found[i]))
             return std::nullopt;
+        if (found[i]->typeId() == QMetaType::Double) {
+            out[i] = *static_cast<const double*>(found[i]->constData());
+            continue;
+        }
         bool ok = false;
         out[i] = found[i]->toDouble(&ok);
         if (!ok)
