@@ -89,6 +89,20 @@ QList<AXElement> children(platform::AXService& ax, const AXElement& element) {
     return elementList(value).value_or(QList<AXElement>{});
 }
 
+// The children as the read handed them over, held in value: nothing when the read fails or the list holds
+// anything but elements. Read where they stand, for the scan: a copy of every child costs it on every poll.
+const std::vector<AXAnyValue>* childValues(platform::AXService& ax, const AXElement& element,
+                                           AXAnyValue& value) {
+    if (!read(ax, element, QStringLiteral("AXChildren"), value) || !value.isList())
+        return nullptr;
+    const auto& items = std::get<std::vector<AXAnyValue>>(value.value);
+    for (const auto& item : items) {
+        if (!item.isElement())
+            return nullptr;
+    }
+    return &items;
+}
+
 // The element under attribute, or nothing when the read fails or gives something else.
 AXElement childElement(platform::AXService& ax, const AXElement& element, const QString& attribute) {
     AXAnyValue value;
@@ -282,9 +296,12 @@ QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<
         if (!extras)
             continue;
 
-        const auto items = children(ax, extras);
-        for (qsizetype j = 0; j < items.size(); ++j) {
-            const auto& child = items[j];
+        AXAnyValue childrenValue;
+        const auto* items = childValues(ax, extras, childrenValue);
+        if (!items)
+            continue;
+        for (qsizetype j = 0; j < qsizetype(items->size()); ++j) {
+            const auto& child = std::get<AXElement>((*items)[size_t(j)].value);
             ax.setMessagingTimeout(child, itemTimeout);
             AXAnyValue position;
             AXAnyValue size;
