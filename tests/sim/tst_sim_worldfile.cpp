@@ -272,7 +272,7 @@ private slots:
 
     void theDocumentedExampleLoads() {
         // given the example of the world-file documentation
-        QFile doc(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../docs/world-format.md"));
+        QFile doc(QStringLiteral(MOXEN_DOCS_DIR "/world-format.md"));
         QVERIFY(doc.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(doc.readAll());
         const auto start = text.lastIndexOf(QStringLiteral("```json\n"));
