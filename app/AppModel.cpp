@@ -233,6 +233,8 @@ platform::Task<> AppModel::wakeUp(QPointer<AppModel> model) {
 
 void AppModel::screenChanged() {
     const QPointer<AppModel> self(this);
+    // A housing that came or went covers other items at once; the refresh below follows with the frames.
+    emit coveredEntriesChanged();
     platform::spawn(*m_platform.scheduler, [self] { return afterScreenChange(self); });
 }
 
@@ -303,12 +305,14 @@ void AppModel::setPreferences(const Preferences& preferences) {
     m_preferences = preferences;
     emit preferencesChanged();
     emit hiddenEntriesChanged();
+    emit coveredEntriesChanged();
 }
 
 void AppModel::setEntries(QList<StatusEntry> entries) {
     m_entries = std::move(entries);
     emit entriesChanged();
     emit hiddenEntriesChanged();
+    emit coveredEntriesChanged();
 }
 
 void AppModel::setRestoredEntry(std::optional<RestoreBookmark> bookmark) {

@@ -61,6 +61,7 @@ class AppModel : public QObject {
     Q_PROPERTY(double barHeight READ barHeight WRITE setBarHeight NOTIFY barHeightChanged)
     Q_PROPERTY(bool canManage READ canManage NOTIFY canManageChanged)
     Q_PROPERTY(QList<moxen::StatusEntry> hiddenEntries READ hiddenEntries NOTIFY hiddenEntriesChanged)
+    Q_PROPERTY(QList<moxen::StatusEntry> coveredEntries READ coveredEntries NOTIFY coveredEntriesChanged)
     Q_PROPERTY(
         std::optional<moxen::RestoreBookmark> restoredEntry READ restoredEntry NOTIFY restoredEntryChanged)
     Q_PROPERTY(moxen::StoredImages storedImages READ storedImages NOTIFY storedImagesChanged)
@@ -190,6 +191,14 @@ public:
     // Derived on every read.
     bool canManage() const;
     QList<StatusEntry> hiddenEntries() const;
+    // Covered items (discovery/CoveredItems.cpp): the visible items that stand left of the camera
+    // housing's right edge, where a Mac draws no status item, left to right; empty without a housing.
+    QList<StatusEntry> coveredEntries() const;
+    // The covered items the expansion bar shows after the hidden ones: all of them with the switch on,
+    // none with it off.
+    QList<StatusEntry> coveredEntriesInBar() const;
+    // Whether the bar shows this item's picture: a hidden item, or a covered one the bar shows.
+    bool isInBar(const QString& id) const;
 
     // Plain state.
     const std::function<void()>& showSettings() const { return m_showSettings; }
@@ -241,6 +250,7 @@ signals:
     void barHeightChanged();
     void canManageChanged();
     void hiddenEntriesChanged();
+    void coveredEntriesChanged();
     void restoredEntryChanged();
     void storedImagesChanged();
     void statusTextChanged();

@@ -41,8 +41,9 @@ platform::Task<> AppModel::toggle() {
         co_await collapse();
         co_return;
     }
-    // 5. An empty bar would say nothing; the settings window says what to do.
-    const auto hidden = hiddenEntries();
+    // 5. An empty bar would say nothing; the settings window says what to do. Covered items the bar
+    // shows give it something to say.
+    const auto hidden = hiddenEntries() + coveredEntriesInBar();
     if (hidden.isEmpty()) {
         setSetupHint(nothingHiddenHint);
         if (m_showSettings)

@@ -49,6 +49,12 @@ void AppModel::showPanel() {
     QList<double> widths;
     for (const auto& entry : hiddenEntries())
         widths.append(entry.frame.width);
+    // The covered items come after the hidden ones, set apart by a separator when there are both.
+    const auto covered = coveredEntriesInBar();
+    if (!covered.isEmpty() && !widths.isEmpty())
+        widths.append(LayoutGeometry::coveredGap);
+    for (const auto& entry : covered)
+        widths.append(entry.frame.width);
     const double anchorX = buttonWindow ? buttonWindow->midX() : screen->frame.midX();
     const QRectF frame = LayoutGeometry::panelFrame(screen->frame.toQRectF(), menuBarHeight, widths, anchorX);
 

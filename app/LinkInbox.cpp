@@ -92,7 +92,7 @@ platform::Task<> LinkInbox::carryOut(QPointer<AppModel> model, Received link) {
     case MoxenLink::Verb::open: {
         // Only what the bar shows a picture of can be clicked there.
         const QString& id = link.value().item;
-        const auto hidden = model->hiddenEntries();
+        const auto hidden = model->hiddenEntries() + model->coveredEntriesInBar();
         const auto found = std::find_if(hidden.cbegin(), hidden.cend(),
                                         [&](const StatusEntry& entry) { return entry.id == id; });
         if (found == hidden.cend()) {

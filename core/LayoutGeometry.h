@@ -26,6 +26,10 @@ public:
 
     // The expansion bar's frame in AppKit space (bottom-left origin, y up; the rectangle's maxY is
     // y + height), centred under `anchorX` and kept 12 points inside the screen's full frame.
+    // What sets the covered items apart from the hidden ones in the expansion bar: a separator like the
+    // one before the menu button, 1 point wide with 6 points either side.
+    static constexpr double coveredGap = 13;
+
     static QRectF panelFrame(const QRectF& screen, double menuBarHeight, const QList<double>& itemWidths,
                              double anchorX);
 };

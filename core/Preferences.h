@@ -32,6 +32,9 @@ struct Preferences {
     // The group an item that appears while Moxen runs is put into. Absent until the user chooses; every
     // reader takes absent as visible, the placement Moxen has always made.
     std::optional<ItemGroup> newItemGroup;
+    // Whether the expansion bar also shows the visible items a camera housing hides. Absent until the
+    // user flips the switch; every reader takes absent as false.
+    std::optional<bool> showCoveredItems;
 
     static constexpr double defaultHideDelay = 5.0;
     static constexpr double minimumHideDelay = 1.0;

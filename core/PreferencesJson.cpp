@@ -26,6 +26,7 @@ const QString kShortcutModifiers = QStringLiteral("shortcutModifiers");
 const QString kShortcutLabel = QStringLiteral("shortcutLabel");
 const QString kPanelOrder = QStringLiteral("panelOrder");
 const QString kNewItemGroup = QStringLiteral("newItemGroup");
+const QString kShowCoveredItems = QStringLiteral("showCoveredItems");
 
 constexpr qsizetype kQuotedValueLength = 40;
 
@@ -224,6 +225,12 @@ Expected<Preferences, PreferenceError> PreferencesJson::read(const QJsonObject& 
     } else if (!newItems.isUndefined() && !newItems.isNull()) {
         return memberError(kNewItemGroup, QStringLiteral("字符串或 null"), newItems);
     }
+
+    const QJsonValue covered = object.value(kShowCoveredItems);
+    if (covered.isBool())
+        preferences.showCoveredItems = covered.toBool();
+    else if (!covered.isUndefined() && !covered.isNull())
+        return memberError(kShowCoveredItems, QStringLiteral("布尔值或 null"), covered);
     return preferences;
 }
 
@@ -242,6 +249,8 @@ QJsonObject PreferencesJson::toJsonObject(const Preferences& preferences) {
     object.insert(kPanelOrder, QJsonArray::fromStringList(preferences.panelOrder));
     if (preferences.newItemGroup)
         object.insert(kNewItemGroup, preferences.newItemGroup->rawValue());
+    if (preferences.showCoveredItems)
+        object.insert(kShowCoveredItems, *preferences.showCoveredItems);
     return object;
 }
 

@@ -28,7 +28,8 @@ platform::Task<> AppModel::capturePictures() {
     // 10.1 Nothing to do when every hidden item has its picture.
     const auto missing = [this](const StatusEntry& entry) { return !m_storedImages.contains(entry.id); };
     const auto hidden = hiddenEntries();
-    if (std::none_of(hidden.cbegin(), hidden.cend(), missing))
+    const auto pictured = hidden + coveredEntriesInBar();
+    if (std::none_of(pictured.cbegin(), pictured.cend(), missing))
         co_return;
 
     // 10.2 The bar's order starts as the order the items stand in.
@@ -53,8 +54,8 @@ platform::Task<> AppModel::capturePictures() {
     }
     const platform::ShareableContent content = std::move(shared).value();
 
-    // 10.4 From the last in the bar's order to the first.
-    const auto walk = hiddenEntries();
+    // 10.4 From the last in the bar's order to the first (the covered items the bar shows come last).
+    const auto walk = hiddenEntries() + coveredEntriesInBar();
     for (auto it = walk.crbegin(); it != walk.crend(); ++it) {
         const StatusEntry entry = *it;
         if (m_storedImages.contains(entry.id))
@@ -114,14 +115,14 @@ platform::Task<> AppModel::capturePictures() {
     }
 
     // 10.5 Show what there is now, pictures included.
-    QList<StatusEntry> pictured = m_entries;
-    for (auto& entry : pictured) {
+    QList<StatusEntry> published = m_entries;
+    for (auto& entry : published) {
         const auto stored = m_storedImages.constFind(entry.id);
         if (stored != m_storedImages.cend())
             entry.image = *stored;
         entry.isStatusImage = stored != m_storedImages.cend();
     }
-    setEntries(std::move(pictured));
+    setEntries(std::move(published));
 }
 
 void AppModel::reportCaptureFailure(const QString& description) {

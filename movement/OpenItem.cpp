@@ -3,6 +3,7 @@
 #include "discovery/Accessibility.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace moxen {
 
@@ -118,22 +119,29 @@ platform::Task<> AppModel::open(StatusEntry requested) {
     const auto chevron = windowFrame(m_trigger, windows);
     const auto divider = windowFrame(m_divider, windows);
 
-    // 5.
+    // 5. A hidden item goes in front of the first visible item. A covered one already stands among the
+    // visible items, under the camera housing, and goes in front of the chevron instead: the place
+    // farthest from the housing, the only one a housing that covers items leaves room at.
+    const auto coveredNow = coveredEntries();
+    const bool covered =
+        found && std::any_of(coveredNow.cbegin(), coveredNow.cend(),
+                             [&found](const StatusEntry& entry) { return entry.id == found->id; });
     const StatusWindow* firstVisible =
         itemWindow && divider ? firstVisibleWindow(windows, itemWindow->id, *divider) : nullptr;
 
     // 6.
-    if (!itemWindow || !chevron || !firstVisible) {
+    if (!itemWindow || !chevron || !divider || (!covered && !firstVisible)) {
         setMessage(goneMessage());
         endItemOperation();
         co_return;
     }
     const StatusEntry entry = *found;
     const platform::ServerRect itemFrame = itemWindow->frame;
-    const StatusWindow first = *firstVisible;
+    const platform::ServerRect anchor = covered ? *chevron : firstVisible->frame;
+    const bool anchorShown = covered || firstVisible->onscreen;
 
-    // 7. Just left of the first visible item, as large as the item.
-    const platform::ServerRect slot{first.frame.minX() - itemFrame.width, first.frame.minY(), itemFrame.width,
+    // 7. Just left of the anchor, as large as the item.
+    const platform::ServerRect slot{anchor.minX() - itemFrame.width, anchor.minY(), itemFrame.width,
                                     itemFrame.height};
 
     // 8. The frontmost application may hang: its menus are read off the main thread.
@@ -144,7 +152,7 @@ platform::Task<> AppModel::open(StatusEntry requested) {
         co_return;
 
     // 9.
-    bool leftUsable = first.onscreen && canPlaceTemporaryItem(slot);
+    bool leftUsable = anchorShown && canPlaceTemporaryItem(slot);
     for (const auto& menu : menus) {
         const platform::ServerRect widened{menu.x - menuMargin, menu.y, menu.width + 2 * menuMargin,
                                            menu.height};
@@ -173,9 +181,8 @@ platform::Task<> AppModel::open(StatusEntry requested) {
     const auto following = followingWindow(m_entries, formerGroup, entry.frame.minX());
 
     // 13.-14. Settling: the first visible item may still be sliding when the drop is aimed.
-    const platform::ServerPoint drop = leftUsable
-                                           ? platform::ServerPoint{first.frame.minX() + 1, first.frame.midY()}
-                                           : rightOfChevron(*chevron);
+    const platform::ServerPoint drop =
+        leftUsable ? platform::ServerPoint{anchor.minX() + 1, anchor.midY()} : rightOfChevron(*chevron);
     const bool moved = co_await m_mover.move(entry, drop, true);
     if (!self)
         co_return;

@@ -1,6 +1,7 @@
 #include "ui/BarSlots.h"
 
 #include "app/AppModel.h"
+#include "core/LayoutGeometry.h"
 
 #include <algorithm>
 
@@ -55,6 +56,7 @@ void BarSlots::setModel(QObject* object) {
     m_model = model;
     if (m_model) {
         connect(m_model, &AppModel::hiddenEntriesChanged, this, &BarSlots::update);
+        connect(m_model, &AppModel::coveredEntriesChanged, this, &BarSlots::update);
         connect(m_model, &AppModel::barHeightChanged, this, &BarSlots::update);
         connect(m_model, &AppModel::barHeightChanged, this, &BarSlots::barHeightChanged);
         connect(m_model, &AppModel::busyChanged, this, &BarSlots::busyChanged);
@@ -62,6 +64,14 @@ void BarSlots::setModel(QObject* object) {
     emit modelChanged();
     emit barHeightChanged();
     emit busyChanged();
+    update();
+}
+
+void BarSlots::setCovered(bool covered) {
+    if (m_covered == covered)
+        return;
+    m_covered = covered;
+    emit coveredChanged();
     update();
 }
 
@@ -74,7 +84,7 @@ bool BarSlots::busy() const {
 }
 
 double BarSlots::contentWidth() const {
-    double width = 0;
+    double width = m_leadingSpace;
     for (const auto& slot : m_slots)
         width += slot.slotWidth;
     return width;
@@ -82,22 +92,28 @@ double BarSlots::contentWidth() const {
 
 void BarSlots::update() {
     QList<Slot> next;
+    double leading = 0;
     if (m_model) {
         const double height = m_model->barHeight();
-        for (const auto& entry : m_model->hiddenEntries())
+        const auto hidden = m_model->hiddenEntries();
+        const auto entries = m_covered ? m_model->coveredEntriesInBar() : hidden;
+        for (const auto& entry : entries)
             next.append(slotFor(entry, height));
+        if (m_covered && !next.isEmpty() && !hidden.isEmpty())
+            leading = LayoutGeometry::coveredGap;
     }
     // The model announces every refresh; only a real change reaches the view, so a picture being
     // dragged keeps its delegate.
-    if (next == m_slots)
+    if (next == m_slots && leading == m_leadingSpace)
         return;
+    const double width = contentWidth();
+    m_leadingSpace = leading;
     const auto ids = [](const QList<Slot>& list) {
         QStringList out;
         for (const auto& slot : list)
             out.append(slot.itemId);
         return out;
     };
-    const double width = contentWidth();
     if (ids(next) == ids(m_slots)) {
         m_slots = std::move(next);
         emit dataChanged(index(0), index(int(m_slots.size()) - 1));

@@ -15,15 +15,20 @@ struct StatusEntry;
 namespace moxen::ui {
 
 // What the expansion bar shows, decided here and drawn by BarView: one picture slot per hidden item in
-// panel order, with the slot's size and how its picture is drawn, the bar's height and whether it takes
-// clicks; and the model's operations that the bar starts. Each slot is as wide as its item and the
-// fixed parts' sizes add up to the padding that the bar's frame adds to the item widths, so the row
-// fills the bar exactly.
+// panel order (or, in the second list, per covered item the bar shows, left to right), with the slot's size
+// and how its picture is drawn, the bar's height and whether it takes clicks; and the model's operations that
+// the bar starts. Each slot is as wide as its item and the fixed parts' sizes add up to the padding that the
+// bar's frame adds to the item widths, so the row fills the bar exactly.
 class BarSlots : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     // The AppModel the bar observes.
     Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
+    // Which pictures: the hidden items (false), or the covered items the bar shows after them (true).
+    Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY coveredChanged)
+    // The room before the first picture: for the covered items, the separator that sets them apart from
+    // the hidden ones when there are both; 0 otherwise. Part of contentWidth.
+    Q_PROPERTY(double leadingSpace READ leadingSpace NOTIFY contentWidthChanged)
     Q_PROPERTY(double barHeight READ barHeight NOTIFY barHeightChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -75,6 +80,9 @@ public:
 
     QObject* model() const;
     void setModel(QObject* model);
+    bool covered() const { return m_covered; }
+    void setCovered(bool covered);
+    double leadingSpace() const { return m_leadingSpace; }
     double barHeight() const;
     bool busy() const;
     int count() const { return int(m_slots.size()); }
@@ -109,6 +117,7 @@ public:
 
 signals:
     void modelChanged();
+    void coveredChanged();
     void barHeightChanged();
     void busyChanged();
     void countChanged();
@@ -118,6 +127,8 @@ private:
     void update();
 
     QPointer<AppModel> m_model;
+    bool m_covered = false;
+    double m_leadingSpace = 0;
     QList<Slot> m_slots;
 };
 

@@ -3,8 +3,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Moxen.Ui
 
-// The expansion bar: the hidden items' pictures in panel order, a separator and the menu button, on a
-// black capsule that fills the panel. BarSlots decides what is shown and every size; this file draws.
+// The expansion bar: the hidden items' pictures in panel order, then the covered items' set apart by a
+// separator, a separator and the menu button, on a black capsule that fills the panel. BarSlots decides what is shown and every size; this file draws.
 Item {
     id: bar
 
@@ -13,6 +13,13 @@ Item {
     BarSlots {
         id: layout
         model: bar.model
+    }
+
+    // The visible items a camera housing hides, when the user asked for them: after the hidden ones.
+    BarSlots {
+        id: coveredLayout
+        model: bar.model
+        covered: true
     }
 
     HoverHandler {
@@ -31,13 +38,14 @@ Item {
         Row {
             id: row
             readonly property real available: Math.max(0, capsule.width - layout.fixedWidth)
+            readonly property bool empty: layout.count === 0 && coveredLayout.count === 0
             // The row fills the capsule; only the short empty-state row sits in its middle.
-            x: layout.count > 0 ? layout.outerSpace : Math.max(layout.outerSpace, (capsule.width - width) / 2)
+            x: !empty ? layout.outerSpace : Math.max(layout.outerSpace, (capsule.width - width) / 2)
             height: capsule.height
 
             Text {
                 id: emptyText
-                visible: layout.count === 0
+                visible: row.empty
                 width: Math.min(row.available, implicitWidth)
                 anchors.verticalCenter: parent.verticalCenter
                 leftPadding: layout.emptyTextSpace
@@ -53,10 +61,10 @@ Item {
             Flickable {
                 id: scroller
                 objectName: "pictures"
-                visible: layout.count > 0
+                visible: !row.empty
                 width: row.available
                 height: row.height
-                contentWidth: layout.contentWidth
+                contentWidth: layout.contentWidth + coveredLayout.contentWidth
                 contentHeight: height
                 clip: true
                 // Scrolls only when the screen capped the bar's width.
@@ -71,6 +79,27 @@ Item {
                         model: layout
                         delegate: PictureButton {
                             barSlots: layout
+                        }
+                    }
+
+                    Item {
+                        visible: coveredLayout.leadingSpace > 0
+                        width: coveredLayout.leadingSpace
+                        height: scroller.height
+
+                        Rectangle {
+                            objectName: "coveredSeparator"
+                            anchors.centerIn: parent
+                            width: layout.separatorWidth
+                            height: layout.separatorHeight
+                            color: Qt.rgba(1, 1, 1, 0.22)
+                        }
+                    }
+
+                    Repeater {
+                        model: coveredLayout
+                        delegate: PictureButton {
+                            barSlots: coveredLayout
                         }
                     }
                 }

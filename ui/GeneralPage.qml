@@ -71,6 +71,15 @@ Column {
         Separator {
             width: parent.width
         }
+        Toggle {
+            width: parent.width
+            text: "在展开栏中显示被遮住的图标"
+            isOn: page.bridge.showCoveredItems
+            onFlipped: value => page.bridge.showCoveredItems = value
+        }
+        Separator {
+            width: parent.width
+        }
         Item {
             width: parent.width
             implicitHeight: newItemPicker.implicitHeight

@@ -193,6 +193,30 @@ ListView {
                             onClicked: page.bridge.tryExpanding()
                         }
                     }
+
+                    // The visible items the camera housing hides, counted and named (names as they are).
+                    Column {
+                        visible: page.bridge.coveredCount > 0
+                        width: parent.width
+                        spacing: 4
+
+                        Words {
+                            width: parent.width
+                            text: page.bridge.coveredText
+                            size: 11
+                            color: SettingsStyle.primary
+                            wrapMode: Text.Wrap
+                        }
+                        Words {
+                            width: parent.width
+                            text: page.bridge.showCoveredItems
+                                  ? "它们显示在展开栏中已收起的图标之后，点击即可临时使用。"
+                                  : "Mac 不在摄像头区域左侧显示菜单栏图标。可在通用设置中打开「在展开栏中显示被遮住的图标」，或把它们收进展开栏。"
+                            size: 11
+                            color: SettingsStyle.secondary
+                            wrapMode: Text.Wrap
+                        }
+                    }
                 }
             }
 

@@ -72,20 +72,22 @@ void SettingsBridge::setModel(QObject* model) {
         connect(m_model, &AppModel::loginEnabledChanged, this, &SettingsBridge::loginEnabledChanged);
         connect(m_model, &AppModel::entriesChanged, this, &SettingsBridge::entriesChanged);
         connect(m_model, &AppModel::hiddenEntriesChanged, this, &SettingsBridge::hiddenEntriesChanged);
+        connect(m_model, &AppModel::coveredEntriesChanged, this, &SettingsBridge::coveredEntriesChanged);
         connect(m_model, &AppModel::preferencesChanged, this, &SettingsBridge::preferencesChanged);
         connect(m_model, &AppModel::shortcutRecordingChanged, this,
                 &SettingsBridge::shortcutRecordingChanged);
         connect(m_model, &AppModel::shortcutErrorChanged, this, &SettingsBridge::shortcutErrorChanged);
     }
     emit modelChanged();
-    for (auto signal : {&SettingsBridge::messageChanged, &SettingsBridge::setupHintChanged,
-                        &SettingsBridge::competitorsChanged, &SettingsBridge::statusTextChanged,
-                        &SettingsBridge::trustedChanged, &SettingsBridge::screenAccessChanged,
-                        &SettingsBridge::canManageChanged, &SettingsBridge::busyChanged,
-                        &SettingsBridge::editingChanged, &SettingsBridge::pausedChanged,
-                        &SettingsBridge::loginEnabledChanged, &SettingsBridge::entriesChanged,
-                        &SettingsBridge::hiddenEntriesChanged, &SettingsBridge::preferencesChanged,
-                        &SettingsBridge::shortcutRecordingChanged, &SettingsBridge::shortcutErrorChanged})
+    for (auto signal :
+         {&SettingsBridge::messageChanged, &SettingsBridge::setupHintChanged,
+          &SettingsBridge::competitorsChanged, &SettingsBridge::statusTextChanged,
+          &SettingsBridge::trustedChanged, &SettingsBridge::screenAccessChanged,
+          &SettingsBridge::canManageChanged, &SettingsBridge::busyChanged, &SettingsBridge::editingChanged,
+          &SettingsBridge::pausedChanged, &SettingsBridge::loginEnabledChanged,
+          &SettingsBridge::entriesChanged, &SettingsBridge::hiddenEntriesChanged,
+          &SettingsBridge::coveredEntriesChanged, &SettingsBridge::preferencesChanged,
+          &SettingsBridge::shortcutRecordingChanged, &SettingsBridge::shortcutErrorChanged})
         emit(this->*signal)();
 }
 
@@ -142,6 +144,23 @@ int SettingsBridge::entryCount() const {
 
 int SettingsBridge::hiddenCount() const {
     return m_model ? int(m_model->hiddenEntries().size()) : 0;
+}
+
+int SettingsBridge::coveredCount() const {
+    return m_model ? int(m_model->coveredEntries().size()) : 0;
+}
+
+QString SettingsBridge::coveredText() const {
+    if (!m_model)
+        return {};
+    QStringList names;
+    for (const auto& entry : m_model->coveredEntries())
+        names.append(entry.name);
+    if (names.isEmpty())
+        return {};
+    return QStringLiteral("%1 个「始终显示」的图标被摄像头区域遮住：%2")
+        .arg(names.size())
+        .arg(names.join(QStringLiteral("、")));
 }
 
 QVariantList SettingsBridge::previewImages() const {
@@ -224,6 +243,15 @@ bool SettingsBridge::allowRightSideFallback() const {
 void SettingsBridge::setAllowRightSideFallback(bool on) {
     // Written as true or false, never left absent, once the user has chosen.
     changePreferences([on](Preferences& p) { p.allowRightSideFallback = on; });
+}
+
+bool SettingsBridge::showCoveredItems() const {
+    return m_model && m_model->preferences().showCoveredItems.value_or(false);
+}
+
+void SettingsBridge::setShowCoveredItems(bool on) {
+    // Written as true or false once the user has chosen, as the right-side switch is.
+    changePreferences([on](Preferences& p) { p.showCoveredItems = on; });
 }
 
 int SettingsBridge::newItemChoice() const {

@@ -38,6 +38,10 @@ class SettingsBridge : public QObject {
 
     Q_PROPERTY(int entryCount READ entryCount NOTIFY entriesChanged)
     Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY hiddenEntriesChanged)
+    // The visible items the camera housing hides: how many, and the line that counts and names them
+    // (empty when there are none).
+    Q_PROPERTY(int coveredCount READ coveredCount NOTIFY coveredEntriesChanged)
+    Q_PROPERTY(QString coveredText READ coveredText NOTIFY coveredEntriesChanged)
     Q_PROPERTY(QVariantList previewImages READ previewImages NOTIFY entriesChanged)
     Q_PROPERTY(QStringList groupTitles READ groupTitles CONSTANT)
 
@@ -48,6 +52,8 @@ class SettingsBridge : public QObject {
     Q_PROPERTY(int delayChoice READ delayChoice WRITE setDelayChoice NOTIFY preferencesChanged)
     Q_PROPERTY(bool allowRightSideFallback READ allowRightSideFallback WRITE setAllowRightSideFallback NOTIFY
                    preferencesChanged)
+    Q_PROPERTY(
+        bool showCoveredItems READ showCoveredItems WRITE setShowCoveredItems NOTIFY preferencesChanged)
     // The place of the group new items go into among groupTitles.
     Q_PROPERTY(int newItemChoice READ newItemChoice WRITE setNewItemChoice NOTIFY preferencesChanged)
     Q_PROPERTY(bool shortcutEnabled READ shortcutEnabled WRITE setShortcutEnabled NOTIFY preferencesChanged)
@@ -82,6 +88,8 @@ public:
 
     int entryCount() const;
     int hiddenCount() const;
+    int coveredCount() const;
+    QString coveredText() const;
     // The pictures of the last five items of the always-shown group, in list order; an item without a
     // picture takes no room.
     QVariantList previewImages() const;
@@ -96,6 +104,8 @@ public:
     void setDelayChoice(int choice);
     bool allowRightSideFallback() const;
     void setAllowRightSideFallback(bool on);
+    bool showCoveredItems() const;
+    void setShowCoveredItems(bool on);
     int newItemChoice() const;
     void setNewItemChoice(int choice);
     bool shortcutEnabled() const;
@@ -143,6 +153,7 @@ signals:
     void loginEnabledChanged();
     void entriesChanged();
     void hiddenEntriesChanged();
+    void coveredEntriesChanged();
     void preferencesChanged();
     void shortcutRecordingChanged();
     void shortcutErrorChanged();

@@ -246,6 +246,8 @@ void TestPreferences::equality_data() {
         [](Preferences& p) { p.panelOrder = {"a"}; });
     QTest::newRow("new items visible vs absent")
         << std::function<void(Preferences&)>([](Preferences& p) { p.newItemGroup = ItemGroup::visible; });
+    QTest::newRow("covered items off vs absent")
+        << std::function<void(Preferences&)>([](Preferences& p) { p.showCoveredItems = false; });
 }
 
 void TestPreferences::equality() {
@@ -276,8 +278,14 @@ void TestPreferences::writeOmitsAbsentFallback() {
     // then only a present value is written, first in key order
     QVERIFY(!PreferencesJson::write(absent).contains("allowRightSideFallback"));
     QVERIFY(!PreferencesJson::write(absent).contains("newItemGroup"));
+    QVERIFY(!PreferencesJson::write(absent).contains("showCoveredItems"));
     QVERIFY(PreferencesJson::write(no).startsWith("{\n    \"allowRightSideFallback\": false,\n"));
     QVERIFY(PreferencesJson::write(yes).startsWith("{\n    \"allowRightSideFallback\": true,\n"));
+    // and the covered-items switch, once set, sorts last
+    Preferences covered;
+    covered.showCoveredItems = true;
+    QVERIFY(PreferencesJson::write(covered).endsWith(
+        "\"shortcutModifiers\": 2304,\n    \"showCoveredItems\": true\n}\n"));
 }
 
 void TestPreferences::roundTrip_data() {
@@ -302,6 +310,11 @@ void TestPreferences::roundTrip_data() {
         Preferences newItems;
         newItems.newItemGroup = group;
         QTest::addRow("new items %s", qPrintable(group.rawValue())) << newItems;
+    }
+    for (const bool on : {false, true}) {
+        Preferences covered;
+        covered.showCoveredItems = on;
+        QTest::addRow("covered items %s", on ? "shown" : "not shown") << covered;
     }
 }
 
@@ -367,6 +380,15 @@ void TestPreferences::readAccepts_data() {
     QTest::newRow("new items always hidden")
         << withMember("newItemGroup", "alwaysHidden")
         << Check([](const Preferences& p) { return p.newItemGroup == ItemGroup::alwaysHidden; });
+    QTest::newRow("covered items missing is absent")
+        << withMember("showCoveredItems", QJsonValue::Undefined)
+        << Check([](const Preferences& p) { return !p.showCoveredItems.has_value(); });
+    QTest::newRow("covered items null is absent")
+        << withMember("showCoveredItems", QJsonValue::Null)
+        << Check([](const Preferences& p) { return !p.showCoveredItems; });
+    QTest::newRow("covered items shown")
+        << withMember("showCoveredItems", true)
+        << Check([](const Preferences& p) { return p.showCoveredItems == true; });
 }
 
 void TestPreferences::readAccepts() {
@@ -435,6 +457,8 @@ void TestPreferences::readRejects_data() {
         {"allowRightSideFallback", 0},
         {"newItemGroup", 1},
         {"newItemGroup", QJsonArray{"hidden"}},
+        {"showCoveredItems", "true"},
+        {"showCoveredItems", 1},
     };
     for (const auto& [member, value] : wrongTypes) {
         QTest::addRow("%s of wrong type %d", member, int(value.type()))
