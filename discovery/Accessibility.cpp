@@ -1,6 +1,6 @@
 #include "discovery/Accessibility.h"
 
-#include "discovery/Picture.h"
+#include "discovery/BlankPicture.h"
 #include "discovery/WindowInfo.h"
 #include "platform/Platform.h"
 #include "platform/ScreenCapture.h"
@@ -246,7 +246,7 @@ platform::Task<std::optional<QImage>> screenshot(platform::ScreenCapture& captur
     const platform::ShareableWindow target = *window;
     auto captured = co_await capture.captureWindow(target, configuration);
     // A blank capture is no picture: the item may still be drawn on a later try.
-    if (!captured.ok() || Picture::isBlank(captured.value()))
+    if (!captured.ok() || isBlankPicture(captured.value()))
         co_return std::nullopt;
     QImage picture = std::move(captured).value();
     picture.setDevicePixelRatio(captureScale);

@@ -1,6 +1,6 @@
 #include "discovery/IconCache.h"
 
-#include "discovery/Picture.h"
+#include "discovery/BlankPicture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -35,7 +35,7 @@ std::optional<QImage> load(const QUrl& folder, const QString& id) {
     reader.setDecideFormatFromContent(false);
     QImage image;
     // A blank file (an older run's empty capture) is no picture either: the item gets captured again.
-    if (!reader.read(&image) || Picture::isBlank(image))
+    if (!reader.read(&image) || isBlankPicture(image))
         return std::nullopt;
     image.setDevicePixelRatio(captureScale);
     return image;

@@ -4,8 +4,8 @@
 // a capture that goes wrong (blank, half-drawn, a failed on-screen request) keeps no blank picture.
 #include "Desk.h"
 
+#include "discovery/BlankPicture.h"
 #include "discovery/IconCache.h"
-#include "discovery/Picture.h"
 
 #include <QDir>
 #include <QTest>
@@ -228,8 +228,8 @@ private slots:
         if (kept) {
             const QImage picture = model->storedImages().value(id);
             const int half = picture.height() / 2;
-            QVERIFY(!Picture::isBlank(picture.copy(0, 0, picture.width(), half)));
-            QVERIFY(Picture::isBlank(picture.copy(0, half, picture.width(), picture.height() - half)));
+            QVERIFY(!isBlankPicture(picture.copy(0, 0, picture.width(), half)));
+            QVERIFY(isBlankPicture(picture.copy(0, half, picture.width(), picture.height() - half)));
         }
 
         // when the system draws properly again and the next capturing refresh runs
@@ -240,7 +240,7 @@ private slots:
 
         // then an item without a picture is tried again and gets its real one; a kept one is not retaken
         QVERIFY(model->storedImages().contains(id));
-        QVERIFY(!Picture::isBlank(model->storedImages().value(id)));
+        QVERIFY(!isBlankPicture(model->storedImages().value(id)));
         QCOMPARE(m_desk->world().captureLog().isEmpty(), kept);
         QVERIFY(!m_desk->world().item(items[0].id)->onscreen);
         QVERIFY(!model->restoredEntry());

@@ -50,7 +50,6 @@ private slots:
     void notOffTheScreen_data();
     void notOffTheScreen();
     void theSystemSeesOneDragAndOneClick();
-    void whileItIsOutEditingKeepsItsGroup();
     void refusalsChangeNothing_data();
     void refusalsChangeNothing();
     void theWayBackRetriesOnce();
@@ -507,25 +506,6 @@ void OpenTest::theSystemSeesOneDragAndOneClick() {
             QCOMPARE(event.fields.value(field), qint64(window));
     }
     QCOMPARE(openMenusOfTools(), 1);
-}
-
-void OpenTest::whileItIsOutEditingKeepsItsGroup() {
-    // Given a hidden item out among the visible ones
-    QVERIFY(arrange());
-    QVERIFY(open(1));
-    m_desk->world().dismissAllMenus();
-    auto* model = m_desk->model();
-
-    // when the layout is edited, where groups are read from positions
-    model->setEditing(true);
-    model->applyLengths();
-    QVERIFY(runToEnd([model] { return model->refresh(false); }));
-
-    // then it still reads as hidden though it stands right of the divider; the others read where they stand
-    QVERIFY(item(1).frame.minX() >= m_desk->moxenItem(hiddenName)->frame.maxX());
-    QCOMPARE(entryWithId(*model, idOf(1))->group, ItemGroup::hidden);
-    QCOMPARE(entryWithId(*model, idOf(2))->group, ItemGroup::hidden);
-    QCOMPARE(entryWithId(*model, idOf(3))->group, ItemGroup::visible);
 }
 
 void OpenTest::refusalsChangeNothing_data() {

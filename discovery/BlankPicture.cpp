@@ -1,10 +1,10 @@
-#include "discovery/Picture.h"
+#include "discovery/BlankPicture.h"
 
 #include <QImage>
 
-namespace moxen::Picture {
+namespace moxen {
 
-bool isBlank(const QImage& picture) {
+bool isBlankPicture(const QImage& picture) {
     if (picture.isNull())
         return true;
     if (!picture.hasAlphaChannel())
@@ -20,4 +20,4 @@ bool isBlank(const QImage& picture) {
     return true;
 }
 
-} // namespace moxen::Picture
+} // namespace moxen
