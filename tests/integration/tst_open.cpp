@@ -455,8 +455,9 @@ void OpenTest::notOffTheScreen() {
 }
 
 void OpenTest::theSystemSeesOneDragAndOneClick() {
-    // Given two hidden items off screen and two visible ones
+    // Given two hidden items off screen and two visible ones, and moves that take half a second
     QVERIFY(arrange());
+    m_desk->world().setMoveAnimation(500ms);
     const auto chevron = m_desk->moxenItem(toggleName)->frame;
     const auto window = item(1).window;
     m_desk->world().clearEventLog();
@@ -466,7 +467,7 @@ void OpenTest::theSystemSeesOneDragAndOneClick() {
     QVERIFY(item(1).onscreen);
 
     // then the system saw a command-drag from the chevron's centre addressed to the item's window, from the
-    // HID system's state, then a plain click on the item where it stands, from a private state
+    // HID system's state, then a plain click on the item where it came to rest, from a private state
     QList<sim::DeliveredEvent> posted;
     for (const auto& event : m_desk->world().eventLog())
         if (event.synthesized)
