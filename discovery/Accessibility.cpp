@@ -1,5 +1,6 @@
 #include "discovery/Accessibility.h"
 
+#include "discovery/BlankPicture.h"
 #include "discovery/WindowInfo.h"
 #include "platform/Platform.h"
 #include "platform/ScreenCapture.h"
@@ -261,7 +262,8 @@ platform::Task<std::optional<QImage>> screenshot(platform::ScreenCapture& captur
     configuration.ignoreShadowsSingleWindow = true;
     const platform::ShareableWindow target = *window;
     auto captured = co_await capture.captureWindow(target, configuration);
-    if (!captured.ok() || captured.value().isNull())
+    // A blank capture is no picture: the item may still be drawn on a later try.
+    if (!captured.ok() || isBlankPicture(captured.value()))
         co_return std::nullopt;
     QImage picture = std::move(captured).value();
     picture.setDevicePixelRatio(captureScale);

@@ -1,5 +1,7 @@
 #include "discovery/IconCache.h"
 
+#include "discovery/BlankPicture.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
@@ -32,7 +34,8 @@ std::optional<QImage> load(const QUrl& folder, const QString& id) {
     QImageReader reader(pathIn(folder, id), "png");
     reader.setDecideFormatFromContent(false);
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    // A blank file (an older run's empty capture) is no picture either: the item gets captured again.
+    if (!reader.read(&image) || isBlankPicture(image))
         return std::nullopt;
     image.setDevicePixelRatio(captureScale);
     return image;

@@ -15,7 +15,8 @@ namespace moxen::IconCache {
 // separator, so no id reaches outside the folder.
 QString fileName(const QString& id);
 
-// The picture stored for id in folder, or nothing when the file is missing, unreadable or not a PNG.
+// The picture stored for id in folder, or nothing when the file is missing, unreadable, not a PNG or
+// blank.
 std::optional<QImage> load(const QUrl& folder, const QString& id);
 
 // The PNG form of a picture; nothing when it cannot be encoded (a null picture, a failed encoder).

@@ -46,6 +46,8 @@ platform::Task<Result<platform::ShareableContent>> SimCapture::shareableContent(
         co_return SystemError{contentFailed};
     if (m_world.worldFaults().shareableContentFails)
         co_return SystemError{contentFailed};
+    if (onScreenWindowsOnly && m_world.worldFaults().onScreenContentFails)
+        co_return SystemError{contentFailed};
     // Without the permission only the process's own windows are shareable.
     const bool granted = m_world.permission(Permission::screenRecording);
     platform::ShareableContent content;
@@ -100,7 +102,20 @@ SimCapture::captureWindow(const platform::ShareableWindow& window,
             co_return SystemError{noWindow};
         if (item->faults.captureFails)
             co_return SystemError{captureFailed};
-        co_return renderGlyph(item->glyph, size);
+        // A window caught before it has drawn, or in the middle of drawing: a picture, but a wrong one.
+        if (item->faults.captureBlank) {
+            QImage blank(size, QImage::Format_ARGB32_Premultiplied);
+            blank.fill(Qt::transparent);
+            co_return blank;
+        }
+        QImage picture = renderGlyph(item->glyph, size);
+        if (item->faults.captureHalfDrawn) {
+            QPainter painter(&picture);
+            painter.setCompositionMode(QPainter::CompositionMode_Clear);
+            painter.fillRect(QRect(0, size.height() / 2, size.width(), size.height() - size.height() / 2),
+                             Qt::transparent);
+        }
+        co_return picture;
     }
     // Other windows: a plain card of the window's own size, scaled to the requested pixels.
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

@@ -49,6 +49,8 @@ struct ItemFaults {
     AnimationFault animation = AnimationFault::none;
     bool windowVanishesDuringMove = false; // a command-drag makes the application recreate the window
     bool captureFails = false;             // screen capture of its window reports an error
+    bool captureBlank = false;             // capture succeeds with a fully transparent picture
+    bool captureHalfDrawn = false;         // capture succeeds with only the top half of the glyph drawn
     bool operator==(const ItemFaults&) const = default;
 };
 
@@ -109,6 +111,7 @@ struct WorldFaults {
     bool windowListFails = false;       // the window list call gives nothing
     bool eventCreationFails = false;    // no event, event source or cursor position can be made
     bool shareableContentFails = false; // shareable content reports an error
+    bool onScreenContentFails = false;  // shareable content of on-screen windows only reports an error
     bool operator==(const WorldFaults&) const = default;
 };
 
@@ -214,8 +217,9 @@ struct DeliveredEvent {
     quint64 flags = 0;
     QMap<int, qint64> fields;
     std::optional<platform::EventTap> tap;
-    WindowNumber window = 0; // the window it was addressed or delivered to
-    Pid receiver = 0;        // 0: the system itself
+    std::optional<platform::EventSourceState> source; // posted events: the state of their source, if any
+    WindowNumber window = 0;                          // the window it was addressed or delivered to
+    Pid receiver = 0;                                 // 0: the system itself
     EventOutcome outcome = EventOutcome::nowhere;
 };
 

@@ -244,14 +244,17 @@ std::optional<ItemFaults> readItemFaults(Reader& r, const QJsonValue& v, const Q
     const auto o = r.object(v, path,
                             {QStringLiteral("refusesDrags"), QStringLiteral("ignoresClicks"),
                              QStringLiteral("animation"), QStringLiteral("windowVanishesDuringMove"),
-                             QStringLiteral("captureFails")});
+                             QStringLiteral("captureFails"), QStringLiteral("captureBlank"),
+                             QStringLiteral("captureHalfDrawn")});
     if (!o)
         return std::nullopt;
     ItemFaults f;
     const std::pair<const char*, bool*> flags[] = {{"refusesDrags", &f.refusesDrags},
                                                    {"ignoresClicks", &f.ignoresClicks},
                                                    {"windowVanishesDuringMove", &f.windowVanishesDuringMove},
-                                                   {"captureFails", &f.captureFails}};
+                                                   {"captureFails", &f.captureFails},
+                                                   {"captureBlank", &f.captureBlank},
+                                                   {"captureHalfDrawn", &f.captureHalfDrawn}};
     for (const auto& [key, slot] : flags) {
         const QString k = QString::fromLatin1(key);
         if (!o->contains(k))
@@ -675,15 +678,17 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
     }
 
     if (o.contains(QStringLiteral("faults"))) {
-        const auto f = r.object(o.value(QStringLiteral("faults")), QStringLiteral("faults"),
-                                {QStringLiteral("windowListFails"), QStringLiteral("eventCreationFails"),
-                                 QStringLiteral("shareableContentFails")});
+        const auto f =
+            r.object(o.value(QStringLiteral("faults")), QStringLiteral("faults"),
+                     {QStringLiteral("windowListFails"), QStringLiteral("eventCreationFails"),
+                      QStringLiteral("shareableContentFails"), QStringLiteral("onScreenContentFails")});
         if (!f)
             return refused();
         for (const auto& [key, slot] :
              {std::pair{QStringLiteral("windowListFails"), &d.faults.windowListFails},
               std::pair{QStringLiteral("eventCreationFails"), &d.faults.eventCreationFails},
-              std::pair{QStringLiteral("shareableContentFails"), &d.faults.shareableContentFails}}) {
+              std::pair{QStringLiteral("shareableContentFails"), &d.faults.shareableContentFails},
+              std::pair{QStringLiteral("onScreenContentFails"), &d.faults.onScreenContentFails}}) {
             if (!f->contains(key))
                 continue;
             const auto b = r.boolean(f->value(key), QStringLiteral("faults.") + key);

@@ -104,6 +104,7 @@ void World::postEvent(Pid poster, platform::EventTap tap, const platform::Synthe
     e.flags = event.flags;
     e.fields = event.fields;
     e.tap = tap;
+    e.source = event.source;
     dispatchMouse(e, event.button);
 }
 

@@ -414,7 +414,9 @@ bool ScriptRunner::setFault(const QJsonObject& a, QString* why) {
                                {{"refusesDrags", &ItemFaults::refusesDrags},
                                 {"ignoresClicks", &ItemFaults::ignoresClicks},
                                 {"windowVanishesDuringMove", &ItemFaults::windowVanishesDuringMove},
-                                {"captureFails", &ItemFaults::captureFails}});
+                                {"captureFails", &ItemFaults::captureFails},
+                                {"captureBlank", &ItemFaults::captureBlank},
+                                {"captureHalfDrawn", &ItemFaults::captureHalfDrawn}});
         if (named.contains(QStringLiteral("animation")))
             merged.animation = spec->faults.animation;
         return m_world.setItemFaults(found->item.id, merged);
@@ -459,7 +461,8 @@ bool ScriptRunner::setFault(const QJsonObject& a, QString* why) {
     mergeFlags<WorldFaults>(merged, description->faults, faults.toObject(),
                             {{"windowListFails", &WorldFaults::windowListFails},
                              {"eventCreationFails", &WorldFaults::eventCreationFails},
-                             {"shareableContentFails", &WorldFaults::shareableContentFails}});
+                             {"shareableContentFails", &WorldFaults::shareableContentFails},
+                             {"onScreenContentFails", &WorldFaults::onScreenContentFails}});
     m_world.setWorldFaults(merged);
     return true;
 }

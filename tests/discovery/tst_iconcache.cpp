@@ -1,5 +1,5 @@
 // Protects the icon cache's file names (byte-exact Base64 with "/" made safe), the reading of a cached
-// picture, and the atomic writing of one that no id can steer out of the folder.
+// picture (a blank one is none), and the atomic writing of one that no id can steer out of the folder.
 #include "discovery/IconCache.h"
 
 #include <QBuffer>
@@ -77,17 +77,22 @@ private slots:
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write("not a picture");
         garbage.close();
+        QImage blank(44, 33, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        QVERIFY(blank.save(QDir(dir.path()).filePath(IconCache::fileName(QStringLiteral("d:0"))), "PNG"));
 
         // when each is loaded
         const auto loaded = IconCache::load(folder, QStringLiteral("a:0"));
 
-        // then the PNG comes back pixel for pixel, the garbage and the missing file give nothing.
+        // then the PNG comes back pixel for pixel; the garbage, the blank picture and the missing file
+        // give nothing.
         QVERIFY(loaded);
         QCOMPARE(loaded->size(), QSize(44, 33));
         QCOMPARE(loaded->pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(loaded->pixelColor(43, 32), QColor(Qt::blue));
         QVERIFY(!IconCache::load(folder, QStringLiteral("b:0")));
         QVERIFY(!IconCache::load(folder, QStringLiteral("c:0")));
+        QVERIFY(!IconCache::load(folder, QStringLiteral("d:0")));
     }
 
     void writesAtomicallyIntoAFolderMadeOnDemand() {

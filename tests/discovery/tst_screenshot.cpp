@@ -164,6 +164,7 @@ private slots:
         QTest::newRow("window off screen (all-windows content)") << 2 << true;
         QTest::newRow("capture fails") << 3 << true;
         QTest::newRow("window gone before the capture") << 4 << true;
+        QTest::newRow("the capture is blank (nothing drawn yet)") << 5 << true;
     }
     void givesNothing() {
         QFETCH(int, why);
@@ -182,6 +183,11 @@ private slots:
         }
         if (why == 4)
             world->quitApplication(onScreen.owner);
+        if (why == 5) {
+            sim::ItemFaults faults;
+            faults.captureBlank = true;
+            world->setItemFaults(onScreen.id, faults);
+        }
         world->clearCaptureLog();
         // when the item is captured
         Shot shot;

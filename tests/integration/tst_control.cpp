@@ -447,7 +447,7 @@ void ControlTest::frameWithoutWindowList() {
     auto* model = m_desk->model();
     const auto listed = model->windowFrame(model->trigger());
     QVERIFY(listed);
-    m_desk->world().setWorldFaults(sim::WorldFaults{true, false, false});
+    m_desk->world().setWorldFaults(sim::WorldFaults{true, false, false, false});
 
     // when the chevron's frame is asked for, then it comes from its button's window, in the same space.
     QCOMPARE(model->windowFrame(model->trigger()), listed);

@@ -1,8 +1,10 @@
 // Protects item pictures end to end: the capture pass photographs every hidden item once, bringing
 // off-screen ones out for a moment and putting them back; pictures cached by an earlier run show at the
-// first refresh without any capture; a file that appears later is not looked for again in the same run.
+// first refresh without any capture; a file that appears later is not looked for again in the same run;
+// a capture that goes wrong (blank, half-drawn, a failed on-screen request) keeps no blank picture.
 #include "Desk.h"
 
+#include "discovery/BlankPicture.h"
 #include "discovery/IconCache.h"
 
 #include <QDir>
@@ -176,6 +178,74 @@ private slots:
         QVERIFY(!entryWithId(*m_desk->model(), tools + QStringLiteral(":0"))->isStatusImage);
     }
 
+    void wrongPicturesFromCapture_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a blank picture is no picture") << "blank" << false;
+        QTest::newRow("the on-screen content request fails") << "onScreenContent" << false;
+        QTest::newRow("a half-drawn picture cannot be told from a look, and is kept") << "halfDrawn" << true;
+    }
+    void wrongPicturesFromCapture() {
+        QFETCH(QString, fault);
+        QFETCH(bool, kept);
+
+        // Given a hidden item off screen without a picture, whose capture goes wrong as the row says
+        const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 2);
+        QVERIFY(pid);
+        const auto items = m_desk->itemsOf(*pid);
+        QVERIFY(m_desk->world().arrangeMenuBar(
+            {items[0].id, QStringLiteral("Moxen.Hidden"), items[1].id, QStringLiteral("Moxen.Toggle")}));
+        QVERIFY(m_desk->launch());
+        m_desk->advance(1s);
+        auto* model = m_desk->model();
+        const QString id = tools + QStringLiteral(":0");
+        QCOMPARE(entryWithId(*model, id)->group, ItemGroup::hidden);
+        const auto orderBefore = m_desk->world().menuBarItems();
+        sim::ItemFaults itemFaults;
+        itemFaults.captureBlank = fault == QLatin1String("blank");
+        itemFaults.captureHalfDrawn = fault == QLatin1String("halfDrawn");
+        QVERIFY(m_desk->world().setItemFaults(items[0].id, itemFaults));
+        sim::WorldFaults worldFaults;
+        worldFaults.onScreenContentFails = fault == QLatin1String("onScreenContent");
+        m_desk->world().setWorldFaults(worldFaults);
+
+        // when the bar is expanded and a capturing refresh runs
+        QVERIFY(captureRefresh());
+
+        // then the item went out for its picture and came back to its place, and nobody is told anything
+        QVERIFY(!model->restoredEntry());
+        QVERIFY(!model->message());
+        QVERIFY(!m_desk->world().item(items[0].id)->onscreen);
+        const auto orderAfter = m_desk->world().menuBarItems();
+        QCOMPARE(orderAfter.size(), orderBefore.size());
+        for (qsizetype i = 0; i < orderAfter.size(); ++i)
+            QCOMPARE(orderAfter[i].id, orderBefore[i].id);
+        QCOMPARE(entryWithId(*model, id)->group, ItemGroup::hidden);
+        // and a wrong picture is kept only when it cannot be told from the item's look
+        QCOMPARE(model->storedImages().contains(id), kept);
+        QCOMPARE(entryWithId(*model, id)->isStatusImage, kept);
+        QCOMPARE(IconCache::load(cacheFolder(m_desk->world()), id).has_value(), kept);
+        if (kept) {
+            const QImage picture = model->storedImages().value(id);
+            const int half = picture.height() / 2;
+            QVERIFY(!isBlankPicture(picture.copy(0, 0, picture.width(), half)));
+            QVERIFY(isBlankPicture(picture.copy(0, half, picture.width(), picture.height() - half)));
+        }
+
+        // when the system draws properly again and the next capturing refresh runs
+        m_desk->world().setItemFaults(items[0].id, {});
+        m_desk->world().setWorldFaults({});
+        m_desk->world().clearCaptureLog();
+        QVERIFY(captureRefresh());
+
+        // then an item without a picture is tried again and gets its real one; a kept one is not retaken
+        QVERIFY(model->storedImages().contains(id));
+        QVERIFY(!isBlankPicture(model->storedImages().value(id)));
+        QCOMPARE(m_desk->world().captureLog().isEmpty(), kept);
+        QVERIFY(!m_desk->world().item(items[0].id)->onscreen);
+        QVERIFY(!model->restoredEntry());
+    }
+
     void theWalkStopsWhenTheBarHidesOrAnItemCannotGoBack_data() {
         QTest::addColumn<QString>("interruption");
         QTest::newRow("the bar hidden while the first item is out") << "hide";
@@ -221,6 +291,7 @@ private slots:
                          });
 
         // when the user expands the bar and the capture walk starts
+        m_desk->world().clearCaptureLog();
         auto done = std::make_shared<bool>(false);
         platform::spawn(m_desk->clock(), [model, done]() -> platform::Task<> {
             co_await model->toggle();
@@ -234,6 +305,10 @@ private slots:
         QCOMPARE(drags->first(), items[2].window);
         for (const auto window : std::as_const(*drags))
             QCOMPARE(window, items[2].window);
+        // and, once it stopped, tried no other item even where it stands
+        for (const auto& request : m_desk->world().captureLog())
+            if (request.kind == sim::CaptureRequest::Kind::window)
+                QCOMPARE(request.window, items[2].window);
         QVERIFY(!m_desk->world().item(items[0].id)->onscreen);
         QVERIFY(!m_desk->world().item(items[1].id)->onscreen);
         if (interruption == QLatin1String("hide")) {
@@ -243,6 +318,38 @@ private slots:
         } else {
             QCOMPARE(model->restoredEntry()->item.id, tools + QStringLiteral(":2"));
         }
+    }
+
+    void nothingIsBroughtOutWhileAnItemIsOut() {
+        // Given three hidden items without pictures, the last of which the user has brought out
+        const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 4);
+        QVERIFY(pid);
+        const auto items = m_desk->itemsOf(*pid);
+        QVERIFY(m_desk->world().arrangeMenuBar({items[0].id, items[1].id, items[2].id,
+                                                QStringLiteral("Moxen.Hidden"), items[3].id,
+                                                QStringLiteral("Moxen.Toggle")}));
+        QVERIFY(m_desk->launch());
+        m_desk->advance(1s);
+        auto* model = m_desk->model();
+        const auto out = entryWithId(*model, tools + QStringLiteral(":2"));
+        QVERIFY(out);
+        QVERIFY(m_desk->runToEnd([model, entry = *out] { return model->open(entry); }));
+        QCOMPARE(model->restoredEntry()->item.id, out->id);
+        m_desk->world().dismissAllMenus();
+        m_desk->world().clearEventLog();
+
+        // when a capturing refresh runs
+        QVERIFY(captureRefresh());
+
+        // then the item that is out is photographed where it stands, and no other item is dragged out
+        for (const auto& event : m_desk->world().eventLog())
+            QVERIFY(!event.synthesized || event.mouseType != platform::MouseEventType::leftMouseDown);
+        QVERIFY(model->storedImages().contains(out->id));
+        QVERIFY(!model->storedImages().contains(tools + QStringLiteral(":0")));
+        QVERIFY(!model->storedImages().contains(tools + QStringLiteral(":1")));
+        QVERIFY(!m_desk->world().item(items[0].id)->onscreen);
+        QVERIFY(!m_desk->world().item(items[1].id)->onscreen);
+        QCOMPARE(model->restoredEntry()->item.id, out->id);
     }
 
 private:

@@ -1,6 +1,7 @@
 // Protects the temporary use of hidden items end to end: a hidden item comes out next to the visible
 // items and its menu opens; it goes back in front of the item that followed it; what the user is told
-// when there is no room, when the item will not move or not take the press, and when the way back fails.
+// when there is no room, when the item will not move or not take the press, and when the way back fails;
+// the drag and the click as the system receives them.
 #include "Desk.h"
 
 #include "sim/MoxenIdentity.h"
@@ -46,6 +47,9 @@ private slots:
     void whatTheUserIsTold();
     void notBesideTheCameraHousing_data();
     void notBesideTheCameraHousing();
+    void notOffTheScreen_data();
+    void notOffTheScreen();
+    void theSystemSeesOneDragAndOneClick();
     void refusalsChangeNothing_data();
     void refusalsChangeNothing();
     void theWayBackRetriesOnce();
@@ -55,7 +59,9 @@ private slots:
 
 private:
     // Five items of Tools: t0 left of the permanent divider, t1 and t2 hidden, t3 and t4 visible.
-    bool arrange(const std::optional<sim::ScreenSpec>& screen = std::nullopt);
+    // With blankFirst, an item of another application stands first among the visible ones, drawing
+    // nothing (0 points long).
+    bool arrange(const std::optional<sim::ScreenSpec>& screen = std::nullopt, bool blankFirst = false);
     QString idOf(int i) const { return tools + u':' + QString::number(i); }
     sim::ItemState item(int i) const { return *m_desk->world().item(m_items[i].id); }
     // Runs open for item i to its end. True when it ended in time.
@@ -86,7 +92,7 @@ void OpenTest::cleanup() {
     m_items.clear();
 }
 
-bool OpenTest::arrange(const std::optional<sim::ScreenSpec>& screen) {
+bool OpenTest::arrange(const std::optional<sim::ScreenSpec>& screen, bool blankFirst) {
     if (screen)
         m_desk->world().setScreens({*screen});
     const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
@@ -94,12 +100,25 @@ bool OpenTest::arrange(const std::optional<sim::ScreenSpec>& screen) {
         return false;
     m_pid = *pid;
     m_items = m_desk->itemsOf(*pid);
-    if (!m_desk->world().arrangeMenuBar({m_items[0].id, permanentName, m_items[1].id, m_items[2].id,
-                                         hiddenName, m_items[3].id, m_items[4].id, toggleName}))
+    QList<sim::BarSlot> order{m_items[0].id, permanentName, m_items[1].id, m_items[2].id, hiddenName};
+    // Made after Tools' items, its window comes before theirs in the window list.
+    std::optional<sim::ItemId> blank;
+    if (blankFirst) {
+        const auto blankPid =
+            m_desk->addApplication(QStringLiteral("com.example.blank"), QStringLiteral("Blank"), 1);
+        if (!blankPid)
+            return false;
+        blank = m_desk->itemsOf(*blankPid).first().id;
+        order.append(*blank);
+    }
+    order.append({m_items[3].id, m_items[4].id, toggleName});
+    if (!m_desk->world().arrangeMenuBar(order))
         return false;
     if (!m_desk->launch())
         return false;
     m_desk->advance(1s);
+    if (blank && !m_desk->world().setItemLength(*blank, 0))
+        return false;
     return m_desk->model()->hiddenEntries().size() == 2;
 }
 
@@ -255,6 +274,8 @@ void OpenTest::whatTheUserIsTold_data() {
         << "press refused" << false << pressRefusedMessage("Tools") << "home" << true;
     QTest::newRow("a menu opens before the drag: it takes the drag's mouse-down")
         << "menu opens" << false << notMovedMessage("Tools") << "home" << false;
+    QTest::newRow("wider menus cover the slot during the move: once more, right of the chevron")
+        << "menus widen" << true << QString() << "right of chevron" << false;
 }
 
 void OpenTest::whatTheUserIsTold() {
@@ -297,6 +318,33 @@ void OpenTest::whatTheUserIsTold() {
             m_desk->world().setWorldFaults(faults);
             m_desk->clock().callAfter(100ms, [this] { m_desk->world().setWorldFaults({}); });
         });
+    }
+
+    if (situation == QLatin1String("menus widen")) {
+        // Another application with long menus comes to the front while the item is on its way: the
+        // slot, free when it was chosen, is under its menus when the item lands.
+        sim::ApplicationSpec wideSpec;
+        wideSpec.bundleIdentifier = QStringLiteral("com.example.wide");
+        wideSpec.name = QStringLiteral("Wide");
+        wideSpec.menuTitles = {QStringLiteral("Wide"), QStringLiteral("Documents and Archives"),
+                               QStringLiteral("Presentations"), QStringLiteral("Arrangements")};
+        const auto widePid = m_desk->world().launchApplication(wideSpec);
+        QVERIFY(widePid);
+        QVERIFY(m_desk->world().setFrontmostApplication(*widePid));
+        const double wideEnd = m_desk->world().menuTitleFrames().last().maxX();
+        QVERIFY(m_desk->world().setFrontmostApplication(*editorPid));
+        placeFirstVisibleAt(wideEnd + 5);
+        const auto window = item(1).window;
+        auto once = std::make_shared<bool>(false);
+        QObject::connect(&m_desk->world(), &sim::World::eventRecorded, m_desk->model(),
+                         [this, window, widePid, once](const sim::DeliveredEvent& event) {
+                             if (!event.synthesized || event.window != window ||
+                                 event.outcome != sim::EventOutcome::dragStarted ||
+                                 std::exchange(*once, true))
+                                 return;
+                             m_desk->clock().callAfter(
+                                 0ms, [this, widePid] { m_desk->world().setFrontmostApplication(*widePid); });
+                         });
     }
 
     if (situation == QLatin1String("menu opens")) {
@@ -375,6 +423,90 @@ void OpenTest::notBesideTheCameraHousing() {
         QCOMPARE(item(1).frame.maxX(), item(3).frame.minX());
     else
         QCOMPARE(*m_desk->model()->message(), noRoomMessage(QStringLiteral("Tools")));
+}
+
+void OpenTest::notOffTheScreen_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("the slot would reach past the screen's left edge") << "slot past the edge";
+    QTest::newRow("the first visible item is not on screen (it draws nothing)") << "first drawn nothing";
+}
+
+void OpenTest::notOffTheScreen() {
+    QFETCH(QString, situation);
+
+    // Given the five items, no application's menus in the menu bar, and the situation of the row
+    const bool slotPastTheEdge = situation == QLatin1String("slot past the edge");
+    QVERIFY(arrange(std::nullopt, !slotPastTheEdge));
+    QVERIFY(m_desk->world().setFrontmostApplication(std::nullopt));
+    QVERIFY(m_desk->world().menuTitleFrames().isEmpty());
+    if (slotPastTheEdge)
+        placeFirstVisibleAt(item(1).frame.width / 2);
+    QVERIFY(item(3).onscreen);
+
+    // when a hidden item's picture is clicked
+    QVERIFY(open(1));
+
+    // then that slot is not used: the item stays home and the user is told there is no room
+    QCOMPARE(m_desk->model()->message().value_or(QString()), noRoomMessage(QStringLiteral("Tools")));
+    QVERIFY(!m_desk->model()->restoredEntry());
+    QVERIFY(!item(1).onscreen);
+    QVERIFY(item(1).frame.maxX() <= item(2).frame.minX());
+    QVERIFY(!m_desk->model()->busy());
+}
+
+void OpenTest::theSystemSeesOneDragAndOneClick() {
+    // Given two hidden items off screen and two visible ones, and moves that take half a second
+    QVERIFY(arrange());
+    m_desk->world().setMoveAnimation(500ms);
+    const auto chevron = m_desk->moxenItem(toggleName)->frame;
+    const auto window = item(1).window;
+    m_desk->world().clearEventLog();
+
+    // when the first hidden item's picture is clicked
+    QVERIFY(open(1));
+    QVERIFY(item(1).onscreen);
+
+    // then the system saw a command-drag from the chevron's centre addressed to the item's window, from the
+    // HID system's state, then a plain click on the item where it came to rest, from a private state
+    QList<sim::DeliveredEvent> posted;
+    for (const auto& event : m_desk->world().eventLog())
+        if (event.synthesized)
+            posted.append(event);
+    QCOMPARE(posted.size(), 5);
+    const auto& down = posted[0];
+    QCOMPARE(down.mouseType, std::optional(platform::MouseEventType::leftMouseDown));
+    QCOMPARE(down.location, (platform::ServerPoint{chevron.midX(), chevron.midY()}));
+    QCOMPARE(down.flags, platform::eventflags::command);
+    QCOMPARE(down.fields.value(platform::eventfield::targetWindow), qint64(window));
+    QCOMPARE(down.tap, std::optional(platform::EventTap::session));
+    QCOMPARE(down.source, std::optional(platform::EventSourceState::hidSystem));
+    QCOMPARE(down.outcome, sim::EventOutcome::dragStarted);
+    const auto& up = posted[1];
+    QCOMPARE(up.mouseType, std::optional(platform::MouseEventType::leftMouseUp));
+    QCOMPARE(up.flags, platform::eventflags::command);
+    QCOMPARE(up.fields.value(platform::eventfield::targetWindow), qint64(window));
+    QCOMPARE(up.source, std::optional(platform::EventSourceState::hidSystem));
+    QCOMPARE(up.outcome, sim::EventOutcome::dragDropped);
+    const auto frame = item(1).frame;
+    const platform::ServerPoint centre{frame.midX(), frame.midY()};
+    const QList<platform::MouseEventType> click{platform::MouseEventType::mouseMoved,
+                                                platform::MouseEventType::leftMouseDown,
+                                                platform::MouseEventType::leftMouseUp};
+    for (int i = 0; i < 3; ++i) {
+        const auto& event = posted[2 + i];
+        QCOMPARE(event.mouseType, std::optional(click[i]));
+        QCOMPARE(event.location, centre);
+        QCOMPARE(event.flags, quint64(0));
+        QCOMPARE(event.tap, std::optional(platform::EventTap::hid));
+        QCOMPARE(event.source, std::optional(platform::EventSourceState::privateState));
+        if (i == 0)
+            continue;
+        QCOMPARE(event.fields.value(platform::eventfield::clickState), qint64(1));
+        for (const int field : {platform::eventfield::targetWindow, platform::eventfield::windowUnderPointer,
+                                platform::eventfield::windowUnderPointerThatCanHandle})
+            QCOMPARE(event.fields.value(field), qint64(window));
+    }
+    QCOMPARE(openMenusOfTools(), 1);
 }
 
 void OpenTest::refusalsChangeNothing_data() {

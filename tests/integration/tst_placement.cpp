@@ -59,6 +59,7 @@ private slots:
     void nothingPlacedWhileTheUserIsBusy_data();
     void nothingPlacedWhileTheUserIsBusy();
     void refusedWhileBusy();
+    void withoutADividerFrameNothingMovesAndNothingIsHeld();
     void afterSteppingAsideNothingCountsAsNew_data();
     void afterSteppingAsideNothingCountsAsNew();
     void newItemLandsInTheChosenGroup_data();
@@ -361,6 +362,33 @@ void PlacementTest::refusedWhileBusy() {
     QVERIFY(m_drags.isEmpty());
     QVERIFY(model->newItemsToPlace().contains(id));
     QCOMPARE(m_desk->moxenItem(permanentName)->length, permanentLength);
+}
+
+void PlacementTest::withoutADividerFrameNothingMovesAndNothingIsHeld() {
+    // Given a new item noted for placing (held back by layout editing, then placed on request)
+    arrangeFourItems();
+    auto* model = m_desk->model();
+    auto& world = m_desk->world();
+    model->setEditing(true);
+    const auto [id, item] = addItem();
+    m_desk->advance(3s);
+    const auto entry = entryWithId(*model, id);
+    QVERIFY(entry);
+    QVERIFY(model->newItemsToPlace().contains(id));
+
+    // when the divider's frame cannot be had once the dividers are stretched (the window list fails and
+    // no screen is attached)
+    platform::spawn(m_desk->clock(), [model, entry = *entry] { return model->placeNewItem(entry); });
+    m_desk->clock().callAfter(100ms, [&world] {
+        world.setWorldFaults(sim::WorldFaults{true, false, false, false});
+        world.setScreens({});
+    });
+    m_desk->advance(2s);
+
+    // then nothing was dragged and Moxen is free again for what the user does next
+    QVERIFY(m_drags.isEmpty());
+    QVERIFY(!model->busy());
+    QVERIFY(!model->newItemsToPlace().contains(id));
 }
 
 void PlacementTest::afterSteppingAsideNothingCountsAsNew_data() {

@@ -415,7 +415,7 @@ void RefreshTest::withoutDividerFrame() {
 
     // when the divider's frame cannot be had (the window list fails and no screen is attached) and a new
     // item appears left of the divider
-    world.setWorldFaults(sim::WorldFaults{true, false, false});
+    world.setWorldFaults(sim::WorldFaults{true, false, false, false});
     world.setScreens({});
     // The screen change collapses, which ends any editing: the mode is chosen afterwards.
     m_desk->settle();

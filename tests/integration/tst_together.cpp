@@ -136,6 +136,7 @@ void TogetherTest::closingTheSettingsWindowEndsEditing_data() {
     QTest::addColumn<QString>("edit");
     QTest::newRow("the layout adjusted") << "adjust";
     QTest::newRow("the item that is out given a group") << "setGroup";
+    QTest::newRow("the item that is out made visible: it stays there") << "setGroup visible";
 }
 
 void TogetherTest::closingTheSettingsWindowEndsEditing() {
@@ -157,8 +158,9 @@ void TogetherTest::closingTheSettingsWindowEndsEditing() {
     } else {
         const auto entry = entryWithId(*model, idOf(1));
         QVERIFY(entry);
-        QVERIFY(
-            m_desk->runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::hidden); }));
+        const ItemGroup group = edit == QLatin1String("setGroup") ? ItemGroup::hidden : ItemGroup::visible;
+        QVERIFY(m_desk->runToEnd([model, entry = *entry, group] { return model->setGroup(entry, group); }));
+        QVERIFY(!model->message());
     }
     QVERIFY(model->editing());
 
@@ -166,13 +168,16 @@ void TogetherTest::closingTheSettingsWindowEndsEditing() {
     QVERIFY(closeSettings());
     m_desk->advance(pastTheHideDelay());
 
-    // then editing is over, the bar collapsed, nothing is out and every hidden item is off screen again
+    // then editing is over, the bar collapsed, nothing is out and every hidden item is off screen again;
+    // the item made visible stays where the user put it
     QVERIFY(!model->editing());
     QVERIFY(!model->expanded());
     QVERIFY(!model->busy());
     QVERIFY(!model->restoredEntry());
     QVERIFY(!model->hasOpenMenu());
-    QCOMPARE(entryWithId(*model, idOf(1))->group, ItemGroup::hidden);
+    const bool madeVisible = edit == QLatin1String("setGroup visible");
+    QCOMPARE(entryWithId(*model, idOf(1))->group, madeVisible ? ItemGroup::visible : ItemGroup::hidden);
+    QCOMPARE(item(1).onscreen, madeVisible);
     QVERIFY(hiddenItemsAreOffScreen());
 }
 

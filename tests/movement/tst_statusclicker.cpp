@@ -114,6 +114,7 @@ private slots:
         QCOMPARE(events[2].at - events[1].at, platform::Duration(30ms));
         for (const auto& e : events) {
             QCOMPARE(e.tap, std::optional(platform::EventTap::hid));
+            QCOMPARE(e.source, std::optional(platform::EventSourceState::privateState));
             QCOMPARE(e.flags, quint64(0));
         }
         for (const auto& e : {events[1], events[2]}) {

@@ -214,12 +214,15 @@ private slots:
         QCOMPARE(down.flags, platform::eventflags::command);
         QCOMPARE(down.fields.value(platform::eventfield::targetWindow), qint64(world().item(hidden)->window));
         QCOMPARE(down.tap, std::optional(platform::EventTap::session));
+        QCOMPARE(down.source, std::optional(platform::EventSourceState::hidSystem));
         const auto& up = events[1];
         QCOMPARE(up.mouseType, std::optional(MouseEventType::leftMouseUp));
         QCOMPARE(up.at - down.at, platform::Duration(180ms));
         QCOMPARE(up.flags, platform::eventflags::command);
         QCOMPARE(up.fields.value(platform::eventfield::targetWindow), qint64(world().item(hidden)->window));
         QCOMPARE(up.outcome, EventOutcome::dragDropped);
+        QCOMPARE(up.tap, std::optional(platform::EventTap::session));
+        QCOMPARE(up.source, std::optional(platform::EventSourceState::hidSystem));
         // and the cursor is back where the user left it
         QCOMPARE(world().cursorLocation(), userCursor);
         QCOMPARE(outcome.took, platform::Duration(480ms));
@@ -269,6 +272,23 @@ private slots:
         // then the mouse-up goes one point inside C's new left edge: A lands right before C
         QCOMPARE(postedOf(world(), MouseEventType::leftMouseUp)->location, (ServerPoint{1341, 12}));
         QCOMPARE(barOrder(world()), (QList<ItemId>{items[1], items[0], items[2], items[3]}));
+    }
+
+    void aSettledDropIsAimedWhereTheTargetComesToRest() {
+        // given moves that take 400 ms, and B just dropped at the right end: C is sliding 40 points left
+        world().setMoveAnimation(400ms);
+        commandDrag(*moxen, world().item(items[1])->window, anchorPoint, {1439, 12});
+        QCOMPARE(world().item(items[2])->frame.minX(), 1360.0);
+        world().clearEventLog();
+        // when A is moved onto C's left half where C stands now, settling
+        run(items[0], {1370, 12}, true);
+        // then the mouse-up waited for C to come to rest and went one point inside its new left edge
+        QCOMPARE(world().item(items[2])->frame.minX(), 1320.0);
+        const auto up = postedOf(world(), MouseEventType::leftMouseUp);
+        QVERIFY(up);
+        QCOMPARE(up->location, (ServerPoint{1321, 12}));
+        QVERIFY(up->at >= platform::Duration(400ms));
+        QCOMPARE(barOrder(world()), (QList<ItemId>{items[0], items[2], items[3], items[1]}));
     }
 
     void movedMeansMoreThanTwoPoints_data() {

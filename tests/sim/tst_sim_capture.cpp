@@ -1,5 +1,6 @@
 // Protects simulated screen capture: the permission, shareable content with and without it, pictures of
-// items rendered at the requested size on a transparent background, and the failures.
+// items rendered at the requested size on a transparent background, the failures, and the wrong
+// pictures (blank, half-drawn) a capture can give.
 #include "SimTestWorld.h"
 
 #include "platform/Async.h"
@@ -212,14 +213,59 @@ private slots:
         QCOMPARE(QSize(log.first().width, log.first().height), QSize(60, 48));
     }
 
+    void shareableContentCanFail_data() {
+        QTest::addColumn<bool>("everyRequest");
+        QTest::addColumn<bool>("allWindowsFails");
+        QTest::addColumn<bool>("onScreenFails");
+        QTest::newRow("every request fails") << true << true << true;
+        QTest::newRow("only the on-screen request fails") << false << false << true;
+    }
     void shareableContentCanFail() {
+        QFETCH(bool, everyRequest);
+        QFETCH(bool, allWindowsFails);
+        QFETCH(bool, onScreenFails);
         // given the fault
         WorldFaults faults;
-        faults.shareableContentFails = true;
+        faults.shareableContentFails = everyRequest;
+        faults.onScreenContentFails = !everyRequest;
         world().setWorldFaults(faults);
-        // then the request fails
-        const auto result = content(false);
-        QVERIFY(result && !result->ok());
+        // then the requests fail as the row says
+        const auto all = content(false);
+        QVERIFY(all && all->ok() != allWindowsFails);
+        const auto onScreen = content(true);
+        QVERIFY(onScreen && onScreen->ok() != onScreenFails);
+    }
+
+    void aCaptureCanGiveAWrongPicture_data() {
+        QTest::addColumn<bool>("blank");
+        QTest::newRow("blank: nothing drawn yet") << true;
+        QTest::newRow("half-drawn: the lower half missing") << false;
+    }
+    void aCaptureCanGiveAWrongPicture() {
+        QFETCH(bool, blank);
+        // given an item on screen whose capture goes wrong as the row says
+        world().setPermission(Permission::screenRecording, true);
+        const Pid pid = addApp(world(), QStringLiteral("org.example.a"), {30});
+        const auto item = itemsOf(world(), pid)[0];
+        ItemFaults faults;
+        faults.captureBlank = blank;
+        faults.captureHalfDrawn = !blank;
+        world().setItemFaults(item.id, faults);
+        // when its window is captured
+        const auto result = picture(item.window, 60, 48);
+        // then a picture of the requested size comes, without an error, and the row's part is empty
+        QVERIFY(result && result->ok());
+        const QImage image = result->value();
+        QCOMPARE(image.size(), QSize(60, 48));
+        const auto opaqueIn = [&image](int fromRow, int toRow) {
+            int count = 0;
+            for (int y = fromRow; y < toRow; ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(opaqueIn(24, 48), 0);
+        QCOMPARE(opaqueIn(0, 24) > 0, !blank);
     }
 };
 

@@ -118,12 +118,13 @@ private slots:
             "homeFolder": "%1",
             "permissions": {"accessibility": true},
             "loginItem": {"status": "requiresApproval", "refuses": true},
-            "faults": {"shareableContentFails": true},
+            "faults": {"shareableContentFails": true, "onScreenContentFails": true},
             "applications": [
               {"pid": 500, "bundleIdentifier": "org.example.one", "name": "One", "hangs": true,
                "menuTitles": ["One", "文件"],
                "items": [{"length": 30, "windowNumber": 9001, "faults": {"refusesDrags": true, "animation": "slow"}},
-                         {"autosaveName": "Second", "length": 20, "accessibilitySize": [0, 22]}],
+                         {"autosaveName": "Second", "length": 20, "accessibilitySize": [0, 22],
+                          "faults": {"captureBlank": true, "captureHalfDrawn": true}}],
                "windows": [{"number": 9002, "frame": [10, 40, 300, 200], "name": "文档"}],
                "userDefaults": {"Answer": 42}},
               {"pid": 501, "name": "NoBundle"}
@@ -148,11 +149,15 @@ private slots:
         QCOMPARE(world().loginItemStatus(), platform::LoginItemStatus::requiresApproval);
         QVERIFY(world().loginItemBehaviour().refuses);
         QVERIFY(world().worldFaults().shareableContentFails);
+        QVERIFY(world().worldFaults().onScreenContentFails);
         QCOMPARE(world().homeFolder(), QDir(home.path()).absolutePath());
         const auto first = world().item(one->items[0]);
         QCOMPARE(first->window, 9001u);
         QVERIFY(first->faults.refusesDrags);
         QCOMPARE(first->faults.animation, AnimationFault::slow);
+        QVERIFY(!first->faults.captureBlank && !first->faults.captureHalfDrawn);
+        const auto second = world().item(one->items[1]);
+        QVERIFY(second->faults.captureBlank && second->faults.captureHalfDrawn);
         QCOMPARE(windowNamed(world(), 9002)->frame, (platform::ServerRect{10, 40, 300, 200}));
         QCOMPARE(
             world().defaultsValue(QStringLiteral("org.example.one"), QStringLiteral("Answer")).toLongLong(),
@@ -172,8 +177,7 @@ private slots:
         QTest::addColumn<QString>("message");
         const QByteArray app = R"({"bundleIdentifier": "org.example.a", "items": [{}, {"fixed": true}]})";
         QTest::newRow("not an object") << QByteArray("[]") << "w.json：（顶层）：应为对象";
-        QTest::newRow("unknown member")
-            << QByteArray(R"({"screen": []})") << "w.json：screen：未知的成员";
+        QTest::newRow("unknown member") << QByteArray(R"({"screen": []})") << "w.json：screen：未知的成员";
         QTest::newRow("no screens") << QByteArray(R"({"screens": []})")
                                     << "w.json：screens：至少需要一块屏幕";
         QTest::newRow("screen frame of three numbers")
@@ -185,8 +189,8 @@ private slots:
         QTest::newRow("a permission that is a string")
             << QByteArray(R"({"permissions": {"accessibility": "yes"}})")
             << "w.json：permissions.accessibility：应为 true 或 false";
-        QTest::newRow("a pid with a fraction") << QByteArray(R"({"applications": [{"pid": 1.5}]})")
-                                               << "w.json：applications[0].pid：应为整数";
+        QTest::newRow("a pid with a fraction")
+            << QByteArray(R"({"applications": [{"pid": 1.5}]})") << "w.json：applications[0].pid：应为整数";
         QTest::newRow("an unknown click")
             << QByteArray(R"({"applications": [{"items": [{"click": "double"}]}]})")
             << "w.json：applications[0].items[0].click：应为以下之一：none、menu、popover";
@@ -196,9 +200,8 @@ private slots:
         QTest::newRow("an unknown fault")
             << QByteArray(R"({"applications": [{"items": [{"faults": {"explodes": true}}]}]})")
             << "w.json：applications[0].items[0].faults.explodes：未知的成员";
-        QTest::newRow("duplicate pids")
-            << QByteArray(R"({"applications": [{"pid": 5}, {"pid": 5}]})")
-            << "w.json：applications[1].pid：pid 5 已被 applications[0] 使用";
+        QTest::newRow("duplicate pids") << QByteArray(R"({"applications": [{"pid": 5}, {"pid": 5}]})")
+                                        << "w.json：applications[1].pid：pid 5 已被 applications[0] 使用";
         QTest::newRow("duplicate window numbers")
             << QByteArray(R"({"applications": [{"items": [{"windowNumber": 40}]},
                                                {"windows": [{"number": 40, "frame": [0, 0, 10, 10]}]}]})")
@@ -224,9 +227,8 @@ private slots:
             << QByteArray(R"({"applications": [{"bundleIdentifier": "b.c"}, {"bundleIdentifier": "b.c"}],
                               "frontmost": "b.c"})")
             << "w.json：frontmost：b.c 指向多个应用，请改用它的 pid";
-        QTest::newRow("unknown frontmost application")
-            << QByteArray(R"({"frontmost": "org.example.nope"})")
-            << "w.json：frontmost：没有应用 org.example.nope";
+        QTest::newRow("unknown frontmost application") << QByteArray(R"({"frontmost": "org.example.nope"})")
+                                                       << "w.json：frontmost：没有应用 org.example.nope";
         QTest::newRow("a hot key of an unknown application")
             << QByteArray(R"({"hotKeys": [{"application": "x.y", "keyCode": 11}]})")
             << "w.json：hotKeys[0].application：没有应用 x.y";
@@ -238,8 +240,7 @@ private slots:
     void namesWithLineBreaksAreEchoedInOneLine_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("message");
-        QTest::newRow("an unknown member")
-            << QByteArray(R"({"x\ny": 1})") << "w.json：x\\u000ay：未知的成员";
+        QTest::newRow("an unknown member") << QByteArray(R"({"x\ny": 1})") << "w.json：x\\u000ay：未知的成员";
         QTest::newRow("an unknown application in the order")
             << QByteArray(R"({"menuBarOrder": ["a\u2028b/Item-0"]})")
             << "w.json：menuBarOrder[0]：没有应用 a\\u2028b";
@@ -318,7 +319,8 @@ private slots:
                  qPrintable(broken.error().description));
         const auto missing = WorldFile::read(QStringLiteral("/nonexistent/missing.json"));
         QVERIFY(!missing.ok());
-        QVERIFY(missing.error().description.startsWith(QStringLiteral("/nonexistent/missing.json：无法读取：文件不存在")));
+        QVERIFY(missing.error().description.startsWith(
+            QStringLiteral("/nonexistent/missing.json：无法读取：文件不存在")));
     }
 };
 
