@@ -52,8 +52,19 @@ void DesktopSurface::watchWindow(QQuickWindow* window) {
     if (m_window)
         m_window->removeEventFilter(this);
     m_window = window;
-    if (m_window)
-        m_window->installEventFilter(this);
+    if (!m_window)
+        return;
+    m_window->installEventFilter(this);
+    // A popup of Moxen's content (a tool tip, a picker's list) filters its window's events too, and the
+    // filter installed last runs first: after each frame the surface takes the front again, so that no
+    // press reaches the content without going through the world first.
+    connect(
+        m_window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            if (m_window)
+                m_window->installEventFilter(this);
+        },
+        Qt::QueuedConnection);
 }
 
 bool DesktopSurface::eventFilter(QObject* watched, QEvent* event) {

@@ -127,6 +127,18 @@ struct Desk {
         return std::nullopt;
     }
 
+    // An item's group picker on the layout page, and a group it is not in.
+    std::optional<std::pair<QString, QString>> groupPicker() {
+        for (const auto& window : desktop->contents()->visibleWindows())
+            for (const auto& e : window.elements)
+                if (e.kind == sim::UiElement::Kind::picker && e.name.endsWith(QStringLiteral(" 的分组")) &&
+                    e.enabled)
+                    for (const QString& choice : e.choices)
+                        if (choice != e.value)
+                            return std::make_pair(e.name, choice);
+        return std::nullopt;
+    }
+
     // The centre of a row of the open menu that has it: rows of 22 points under 5 of padding, separators 11.
     std::optional<platform::ServerPoint> menuRow(const QString& title) const {
         for (const auto& menu : world->openMenus()) {
@@ -190,8 +202,10 @@ void act(Desk& desk, Course session, const QString& path) {
     QVERIFY(row);
     desk.click(*row);
     desk.wait(1000ms);
-    for (const QString& name :
-         {QStringLiteral("CPU 12% 的分组"), QStringLiteral("始终显示"), QStringLiteral("完成调整")}) {
+    // The first item's group picker on the layout page, set to another group.
+    const auto picker = desk.groupPicker();
+    QVERIFY(picker);
+    for (const QString& name : {picker->first, picker->second, QStringLiteral("完成调整")}) {
         const auto at = desk.element(name);
         QVERIFY2(at, qPrintable(name));
         desk.click(*at);
