@@ -64,6 +64,9 @@ inline QStringList loaderMemberNames() {
             QStringLiteral("moxen"),
             QStringLiteral("world"),
             QStringLiteral("steps"),
+            QStringLiteral("home"),
+            QStringLiteral("path"),
+            QStringLiteral("base64"),
             QStringLiteral("do")};
 }
 

@@ -3,7 +3,7 @@
 #include "app/Competitors.h"
 #include "core/FileErrorText.h"
 #include "core/Version.h"
-#include "platform/RealScheduler.h"
+#include "platform/VirtualScheduler.h"
 #include "program/host/SessionHost.h"
 #include "program/links/LinkChannel.h"
 #include "program/report/DesktopReport.h"
@@ -12,7 +12,9 @@
 #include "sim/WorldFile.h"
 #include "sim/desktop/DesktopModel.h"
 #include "sim/desktop/DesktopWindow.h"
+#include "sim/desktop/PacedClock.h"
 #include "sim/script/ScriptProgram.h"
+#include "sim/script/SessionRecorder.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -33,7 +35,7 @@ namespace {
 const QString tourPath = QStringLiteral(":/moxen/script/tour.json");
 
 const char* helpText = R"(用法：
-  moxen [--world 文件] [--settings] [--snapshot-file 文件]
+  moxen [--world 文件] [--settings] [--snapshot-file 文件] [--record 文件]
                                               打开交互式模拟 Mac 桌面（实时）
   moxen --script 文件 [--screenshot 文件夹]     无界面运行脚本（虚拟时钟）
   moxen --tour [--screenshot 文件夹]            无界面运行内置导览脚本
@@ -46,6 +48,8 @@ Moxen 是 macOS 菜单栏管理器；这里它运行在我们自己的模拟 Mac
   --settings           启动时打开 Moxen 的设置窗口
   --snapshot-file 文件 交互模式：画面每次变化后把快照写入文件（与脚本的快照相同，另有
                        desktop：坐标到屏幕像素的换算），供用真实输入驱动桌面的工具读取
+  --record 文件        交互模式：从启动起录制，把这次会话写成可无界面回放的脚本（按侧栏的
+                       “停止并保存…”时写入）；不带它也可以在侧栏里“开始录制”
   --script 文件        运行脚本，每个快照在标准输出打印一行 JSON
   --tour               运行内置导览：启动 Moxen、授予辅助功能权限、隐藏项目
   --screenshot 文件夹  与 --script 或 --tour 同用：每个快照另存一张桌面 PNG
@@ -117,8 +121,19 @@ int runHeadless(const QString& scriptPath, const QString& screenshotFolder) {
     return 1;
 }
 
+// The world file as the desktop loads it, for a recording to carry inline: its home folder left out,
+// since a replay starts from the home's files as the recording read them, in a folder of its own.
+QJsonObject worldFileContent(const QString& worldPath) {
+    QFile file(worldPath.isEmpty() ? sim::WorldFile::defaultWorldPath() : worldPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject world = QJsonDocument::fromJson(file.readAll()).object();
+    world.remove(QStringLiteral("homeFolder"));
+    return world;
+}
+
 int runInteractive(QGuiApplication& application, const QString& worldPath, bool settings,
-                   const QString& snapshotPath) {
+                   const QString& snapshotPath, const QString& recordPath) {
     QString error;
     const auto description = sim::loadWorldDescription(
         worldPath.isEmpty() ? QJsonValue() : QJsonValue(worldPath), QString(), &error);
@@ -126,7 +141,8 @@ int runInteractive(QGuiApplication& application, const QString& worldPath, bool 
         printLine(stderr, QStringLiteral("moxen：%1").arg(error));
         return 2;
     }
-    platform::RealScheduler scheduler;
+    // The virtual clock of headless runs, moved on by real time: a recording replays exactly.
+    platform::VirtualScheduler scheduler;
     sim::World world(scheduler);
     if (const auto refused = sim::WorldFile::apply(*description, world)) {
         printLine(stderr, QStringLiteral("moxen：世界无法建立：%1").arg(refused->description));
@@ -134,6 +150,13 @@ int runInteractive(QGuiApplication& application, const QString& worldPath, bool 
     }
     SessionHost host(world);
     sim::DesktopModel desktop(world, &host);
+    sim::PacedClock clock(scheduler);
+    desktop.setClock(&clock);
+    // Kept from the start, so a recording begun later still replays to the moment it began.
+    sim::SessionRecorder recorder(desktop, world, scheduler, host, desktop.contents(),
+                                  worldFileContent(worldPath));
+    if (!recordPath.isEmpty())
+        recorder.begin(recordPath);
     desktop.setCatalogue(description->applications);
     desktop.setCompetitor(competitorOf(description->applications));
     sim::DesktopWindow window(desktop);
@@ -151,7 +174,7 @@ int runInteractive(QGuiApplication& application, const QString& worldPath, bool 
     window.view().resize(size);
     window.view().show();
 
-    if (!host.launch(settings ? QStringList{QStringLiteral("--settings")} : QStringList())) {
+    if (!desktop.launchMoxenWith(settings ? QStringList{QStringLiteral("--settings")} : QStringList())) {
         printLine(stderr, QStringLiteral("moxen：模拟 Mac 无法启动 Moxen"));
         return 1;
     }
@@ -159,10 +182,7 @@ int runInteractive(QGuiApplication& application, const QString& worldPath, bool 
 
     // Links from `moxen --url`, handed to Moxen as a launcher's would be; without the socket the desktop
     // still runs.
-    LinkServer links([&world](const QString& link) {
-        const auto processes = world.moxenProcesses();
-        return !processes.isEmpty() && processes.first()->openLink(link);
-    });
+    LinkServer links([&desktop](const QString& link) { return desktop.openLink(link); });
     if (QString why; !links.listen(linkSocketName(), &why))
         printLine(stderr, QStringLiteral("moxen：无法接收 moxen --url 的链接：%1").arg(why));
 
@@ -237,7 +257,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("folder"));
     const QCommandLineOption snapshotFile(QStringLiteral("snapshot-file"), QString(), QStringLiteral("file"));
     const QCommandLineOption url(QStringLiteral("url"), QString(), QStringLiteral("link"));
-    parser.addOptions({help, version, world, settings, script, tour, screenshot, snapshotFile, url});
+    const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("file"));
+    parser.addOptions({help, version, world, settings, script, tour, screenshot, snapshotFile, url, record});
     if (!parser.parse(application.arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
         printLine(stderr, QStringLiteral("moxen：%1\n用 moxen --help 查看用法。")
@@ -261,7 +282,7 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(url)) {
         if (parser.isSet(world) || parser.isSet(settings) || parser.isSet(snapshotFile) ||
-            parser.isSet(script) || parser.isSet(tour) || parser.isSet(screenshot)) {
+            parser.isSet(script) || parser.isSet(tour) || parser.isSet(screenshot) || parser.isSet(record)) {
             printLine(stderr, QStringLiteral("moxen：--url 只把链接交给正在运行的桌面，不与其他选项同用"));
             return 2;
         }
@@ -272,9 +293,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parser.isSet(script) || parser.isSet(tour)) {
-        if (parser.isSet(world) || parser.isSet(settings) || parser.isSet(snapshotFile)) {
+        if (parser.isSet(world) || parser.isSet(settings) || parser.isSet(snapshotFile) ||
+            parser.isSet(record)) {
             printLine(stderr, QStringLiteral("moxen：脚本自己指定世界和 Moxen 的参数，自己打印快照；--world、"
-                                             "--settings 与 --snapshot-file 只用于交互模式"));
+                                             "--settings、--snapshot-file 与 --record 只用于交互模式"));
             return 2;
         }
         return runHeadless(parser.isSet(tour) ? tourPath : parser.value(script), parser.value(screenshot));
@@ -290,5 +312,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     return runInteractive(application, parser.value(world), parser.isSet(settings),
-                          parser.value(snapshotFile));
+                          parser.value(snapshotFile), parser.value(record));
 }

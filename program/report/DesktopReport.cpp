@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSaveFile>
+#include <functional>
 
 namespace moxen {
 
@@ -48,6 +50,35 @@ bool DesktopReport::write(QString* error) {
                             {QStringLiteral("y"), topLeft.y() - m_desktop.desktopY() * scale},
                             {QStringLiteral("scale"), scale},
                         });
+    }
+    if (QQuickItem* strip = m_window.find(QStringLiteral("sideStrip"))) {
+        // The strip's named controls in screen pixels, and what it says about recording.
+        QJsonArray controls;
+        const double ratio = m_window.view().devicePixelRatio();
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (!item->objectName().isEmpty() && item != strip) {
+                const QPointF topLeft = item->mapToGlobal(QPointF(0, 0)) * ratio;
+                controls.append(QJsonObject{
+                    {QStringLiteral("name"), item->objectName()},
+                    {QStringLiteral("text"), item->property("text").toString()},
+                    {QStringLiteral("enabled"), item->isEnabled()},
+                    {QStringLiteral("frame"),
+                     QJsonObject{{QStringLiteral("x"), topLeft.x()},
+                                 {QStringLiteral("y"), topLeft.y()},
+                                 {QStringLiteral("width"), item->width() * ratio},
+                                 {QStringLiteral("height"), item->height() * ratio}}},
+                });
+            }
+            for (QQuickItem* child : item->childItems())
+                visit(child);
+        };
+        visit(strip);
+        snapshot.insert(QStringLiteral("strip"),
+                        QJsonObject{{QStringLiteral("recording"), m_desktop.recording()},
+                                    {QStringLiteral("recordingLine"), m_desktop.recordingLine()},
+                                    {QStringLiteral("controls"), controls}});
     }
     const QByteArray bytes = QJsonDocument(snapshot).toJson(QJsonDocument::Compact) + '\n';
     if (bytes == m_written)

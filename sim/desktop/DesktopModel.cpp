@@ -3,10 +3,12 @@
 #include "sim/MoxenProcess.h"
 #include "sim/SimWindows.h"
 #include "sim/World.h"
+#include "sim/desktop/PacedClock.h"
 #include "sim/desktop/RowListModel.h"
 #include "sim/desktop/WindowContentHost.h"
 #include "sim/script/MoxenHost.h"
 
+#include <QJsonArray>
 #include <QMetaProperty>
 #include <QUrl>
 #include <algorithm>
@@ -82,6 +84,51 @@ QVariantMap itemRow(const ItemState& item) {
                item.ownedByMoxen ? item.toolTip : item.description.value_or(item.title.value_or(QString())));
     row.insert(QStringLiteral("dragged"), false);
     return row;
+}
+
+QJsonArray modifierNames(quint64 flags) {
+    QJsonArray names;
+    if (flags & platform::eventflags::command)
+        names.append(QStringLiteral("command"));
+    if (flags & platform::eventflags::option)
+        names.append(QStringLiteral("option"));
+    if (flags & platform::eventflags::control)
+        names.append(QStringLiteral("control"));
+    if (flags & platform::eventflags::shift)
+        names.append(QStringLiteral("shift"));
+    return names;
+}
+
+QJsonObject pointerStep(const char* verb, platform::ServerPoint at,
+                        std::optional<platform::MouseButton> button, quint64 modifiers) {
+    QJsonObject step{{QStringLiteral("do"), QLatin1String(verb)},
+                     {QStringLiteral("x"), at.x},
+                     {QStringLiteral("y"), at.y}};
+    if (button == platform::MouseButton::right)
+        step.insert(QStringLiteral("button"), QStringLiteral("right"));
+    if (modifiers)
+        step.insert(QStringLiteral("modifiers"), modifierNames(modifiers));
+    return step;
+}
+
+QJsonObject verbStep(const char* verb,
+                     std::initializer_list<std::pair<const char*, QJsonValue>> members = {}) {
+    QJsonObject step{{QStringLiteral("do"), QLatin1String(verb)}};
+    for (const auto& [name, value] : members)
+        step.insert(QLatin1String(name), value);
+    return step;
+}
+
+QJsonArray screensJson(const QList<ScreenSpec>& screens) {
+    QJsonArray list;
+    for (const auto& screen : screens) {
+        QJsonObject row{{QStringLiteral("frame"), QJsonArray{screen.frame.x, screen.frame.y,
+                                                             screen.frame.width, screen.frame.height}}};
+        if (screen.cameraHousingWidth)
+            row.insert(QStringLiteral("cameraHousingWidth"), *screen.cameraHousingWidth);
+        list.append(row);
+    }
+    return list;
 }
 
 const QString statusFallbackNoMoxen = QStringLiteral("Moxen 未运行");
@@ -388,25 +435,128 @@ QString DesktopModel::competitorName() const {
     return m_competitor->name.value_or(m_competitor->bundleIdentifier.value_or(QString()));
 }
 
+bool DesktopModel::act(const std::function<bool()>& action, const std::function<QJsonObject()>& step) {
+    if (m_clock)
+        m_clock->catchUp();
+    const QJsonObject made = step();
+    emit acting(made);
+    const bool done = action();
+    if (m_clock)
+        m_clock->settle();
+    if (done)
+        emit acted(made);
+    return done;
+}
+
+void DesktopModel::syncClock() {
+    if (m_clock) {
+        m_clock->catchUp();
+        m_clock->settle();
+    }
+}
+
+void DesktopModel::setRecordingState(bool canRecord, bool recording, const QString& line) {
+    if (canRecord == m_canRecord && recording == m_recording && line == m_recordingLine)
+        return;
+    m_canRecord = canRecord;
+    m_recording = recording;
+    m_recordingLine = line;
+    emit recordingChanged();
+}
+
+void DesktopModel::userMouseDown(platform::ServerPoint at, platform::MouseButton button, quint64 modifiers) {
+    act(
+        [&] {
+            m_world.userMouseDown(at, button, modifiers);
+            return true;
+        },
+        [&] { return pointerStep("mouseDown", at, button, modifiers); });
+}
+
+void DesktopModel::userMouseUp(platform::ServerPoint at, platform::MouseButton button, quint64 modifiers) {
+    act(
+        [&] {
+            m_world.userMouseUp(at, button, modifiers);
+            return true;
+        },
+        [&] { return pointerStep("mouseUp", at, button, modifiers); });
+}
+
+void DesktopModel::userMouseMove(platform::ServerPoint to, quint64 modifiers) {
+    act(
+        [&] {
+            m_world.userMouseMove(to, modifiers);
+            return true;
+        },
+        [&] { return pointerStep("mouseMove", to, std::nullopt, modifiers); });
+}
+
+void DesktopModel::userKey(int keyCode, quint64 modifiers, const QString& characters) {
+    act(
+        [&] {
+            m_world.userKey(keyCode, modifiers, characters);
+            return true;
+        },
+        [&] {
+            QJsonObject step = verbStep("key", {{"keyCode", keyCode}});
+            if (modifiers)
+                step.insert(QStringLiteral("modifiers"), modifierNames(modifiers));
+            if (!characters.isEmpty())
+                step.insert(QStringLiteral("characters"), characters);
+            return step;
+        });
+}
+
+bool DesktopModel::openLink(const QString& link) {
+    return act(
+        [&] {
+            const auto processes = m_world.moxenProcesses();
+            return !processes.isEmpty() && processes.first()->openLink(link);
+        },
+        [&] {
+            return verbStep("openURL", {{"url", link}});
+        });
+}
+
 void DesktopModel::setPermission(const QString& permission, bool granted) {
-    if (const auto p = permissionNamed(permission))
-        m_world.setPermission(*p, granted);
+    const auto p = permissionNamed(permission);
+    if (!p)
+        return;
+    act(
+        [&] {
+            m_world.setPermission(*p, granted);
+            return true;
+        },
+        [&] {
+            return verbStep(granted ? "grant" : "revoke", {{"permission", permission}});
+        });
 }
 
 bool DesktopModel::launchApplication(const QString& bundleIdentifier) {
-    for (const auto& spec : std::as_const(m_catalogue)) {
-        if (spec.bundleIdentifier == bundleIdentifier)
-            return m_world.launchApplication(withFreshNumbers(spec)).has_value();
-    }
-    return false;
+    return act(
+        [&] {
+            for (const auto& spec : std::as_const(m_catalogue))
+                if (spec.bundleIdentifier == bundleIdentifier)
+                    return m_world.launchApplication(withFreshNumbers(spec)).has_value();
+            return false;
+        },
+        [&] {
+            return verbStep("launchApp", {{"bundleID", bundleIdentifier}});
+        });
 }
 
 bool DesktopModel::quitApplication(const QString& bundleIdentifier) {
-    bool quit = false;
-    for (const auto& app : m_world.applications())
-        if (!app.isMoxen && app.bundleIdentifier == bundleIdentifier)
-            quit = m_world.quitApplication(app.pid) || quit;
-    return quit;
+    return act(
+        [&] {
+            bool quit = false;
+            for (const auto& app : m_world.applications())
+                if (!app.isMoxen && app.bundleIdentifier == bundleIdentifier)
+                    quit = m_world.quitApplication(app.pid) || quit;
+            return quit;
+        },
+        [&] {
+            return verbStep("quitApp", {{"bundleID", bundleIdentifier}});
+        });
 }
 
 void DesktopModel::setCompetitorRunning(bool running) {
@@ -416,60 +566,87 @@ void DesktopModel::setCompetitorRunning(bool running) {
         quitApplication(*m_competitor->bundleIdentifier);
         return;
     }
-    if (!m_competitorRunning)
-        m_world.launchApplication(withFreshNumbers(*m_competitor));
+    if (m_competitorRunning)
+        return;
+    act([&] { return m_world.launchApplication(withFreshNumbers(*m_competitor)).has_value(); },
+        [&] {
+            return verbStep("launchApp", {{"bundleID", *m_competitor->bundleIdentifier}});
+        });
 }
 
 void DesktopModel::click(double x, double y) {
     const platform::ServerPoint at{x, y};
-    m_world.userMouseMove(at);
-    m_world.userMouseDown(at);
-    m_world.userMouseUp(at);
+    userMouseMove(at, 0);
+    userMouseDown(at, platform::MouseButton::left, 0);
+    userMouseUp(at, platform::MouseButton::left, 0);
 }
 
 void DesktopModel::simulateWake() {
-    m_world.simulateWake();
+    act(
+        [&] {
+            m_world.simulateWake();
+            return true;
+        },
+        [] { return verbStep("wake"); });
 }
 
 void DesktopModel::toggleExternalScreen() {
+    QList<ScreenSpec> after;
     if (m_externalScreen) {
-        const auto before = *m_externalScreen;
+        after = *m_externalScreen;
         m_externalScreen.reset();
-        m_world.setScreens(before);
-        return;
+    } else {
+        for (const auto& screen : m_world.screens()) {
+            ScreenSpec spec;
+            spec.frame = screen.frame;
+            if (screen.auxiliaryTopLeftArea && screen.auxiliaryTopRightArea)
+                spec.cameraHousingWidth =
+                    screen.auxiliaryTopRightArea->x - screen.auxiliaryTopLeftArea->maxX();
+            after.append(spec);
+        }
+        if (after.isEmpty())
+            return;
+        m_externalScreen = after;
+        // A 1920 x 1080 display standing right of the first one, bottoms aligned.
+        const platform::AppKitRect first = after.first().frame;
+        after.append(ScreenSpec{platform::AppKitRect{first.maxX(), first.y, 1920, 1080}, std::nullopt});
     }
-    QList<ScreenSpec> specs;
-    for (const auto& screen : m_world.screens()) {
-        ScreenSpec spec;
-        spec.frame = screen.frame;
-        if (screen.auxiliaryTopLeftArea && screen.auxiliaryTopRightArea)
-            spec.cameraHousingWidth = screen.auxiliaryTopRightArea->x - screen.auxiliaryTopLeftArea->maxX();
-        specs.append(spec);
-    }
-    if (specs.isEmpty())
-        return;
-    const auto before = specs;
-    // A 1920 x 1080 display standing right of the first screen, bottoms aligned.
-    const platform::AppKitRect first = specs.first().frame;
-    specs.append(ScreenSpec{platform::AppKitRect{first.maxX(), first.y, 1920, 1080}, std::nullopt});
-    m_externalScreen = before;
-    m_world.setScreens(specs);
+    act(
+        [&] {
+            m_world.setScreens(after);
+            return true;
+        },
+        [&] {
+            return verbStep("changeScreens", {{"screens", screensJson(after)}});
+        });
 }
 
 bool DesktopModel::launchMoxen() {
+    return launchMoxenWith({});
+}
+
+bool DesktopModel::launchMoxenWith(const QStringList& arguments) {
     if (!m_host || m_host->isRunning())
         return false;
-    const bool launched = m_host->launch({});
+    const bool launched =
+        act([&] { return m_host->launch(arguments); },
+            [&] {
+                QJsonObject step = verbStep("launch");
+                if (!arguments.isEmpty())
+                    step.insert(QStringLiteral("args"), QJsonArray::fromStringList(arguments));
+                return step;
+            });
     rebuild();
     return launched;
 }
 
 bool DesktopModel::quitMoxen() {
-    return m_host && m_host->quit();
+    // The clock runs on while Moxen prepares; the replay's later steps move it the same way.
+    return m_host && act([&] { return m_host->quit(); }, [] { return verbStep("quit", {{"wait", false}}); });
 }
 
 bool DesktopModel::killMoxen() {
-    return m_host && m_host->kill();
+    return m_host && act([&] { return m_host->kill(); }, [] { return verbStep("kill"); });
 }
 
 void DesktopModel::setSettingsPaneGranted(bool granted) {
@@ -478,20 +655,30 @@ void DesktopModel::setSettingsPaneGranted(bool granted) {
         return;
     switch (*pane) {
     case SettingsPane::accessibility:
-        m_world.setPermission(Permission::accessibility, granted);
+        setPermission(QStringLiteral("accessibility"), granted);
         break;
     case SettingsPane::screenRecording:
-        m_world.setPermission(Permission::screenRecording, granted);
+        setPermission(QStringLiteral("screenRecording"), granted);
         break;
     case SettingsPane::loginItems:
         if (granted)
-            m_world.approveLoginItem();
+            act(
+                [&] {
+                    m_world.approveLoginItem();
+                    return true;
+                },
+                [] { return verbStep("approveLoginItem"); });
         break;
     }
 }
 
 void DesktopModel::closeSettingsPane() {
-    m_world.closeSystemSettings();
+    act(
+        [&] {
+            m_world.closeSystemSettings();
+            return true;
+        },
+        [] { return verbStep("closeSystemSettings"); });
 }
 
 } // namespace moxen::sim

@@ -4,6 +4,7 @@
 #include "sim/desktop/RowListModel.h"
 #include "sim/desktop/WindowContentHost.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -11,11 +12,13 @@
 #include <QRectF>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 namespace moxen::sim {
 
 class MoxenHost;
+class PacedClock;
 class World;
 
 // Everything the desktop view draws, read from the world and kept as plain properties and row lists for
@@ -50,6 +53,9 @@ class DesktopModel : public QObject {
     Q_PROPERTY(bool moxenRunning READ moxenRunning NOTIFY systemChanged)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusLineChanged)
     Q_PROPERTY(moxen::sim::WindowContentHost* contents READ contents CONSTANT)
+    Q_PROPERTY(bool canRecord READ canRecord NOTIFY recordingChanged)
+    Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
+    Q_PROPERTY(QString recordingLine READ recordingLine NOTIFY recordingChanged)
 
 public:
     // contents: where the content of Moxen's windows lives; without one the desktop makes its own.
@@ -64,6 +70,10 @@ public:
     void setCatalogue(const QList<ApplicationSpec>& applications);
     // The competing menu-bar manager that the side strip starts and quits.
     void setCompetitor(const std::optional<ApplicationSpec>& competitor);
+
+    // The clock the desktop runs on: each action of the user happens after it has caught up with real
+    // time, and what the action started runs before the next.
+    void setClock(PacedClock* clock) { m_clock = clock; }
 
     // Reads the world again. Runs on every change of the world; callers need it only after changing
     // something the world does not announce (the host's model).
@@ -101,6 +111,34 @@ public:
     bool hasHost() const { return m_host != nullptr; }
     bool moxenRunning() const { return m_moxenRunning; }
     QString statusLine() const { return m_statusLine; }
+    bool canRecord() const { return m_canRecord; }
+    bool recording() const { return m_recording; }
+    QString recordingLine() const { return m_recordingLine; }
+    // Whoever records the session says whether it records and what the strip should say about it.
+    void setRecordingState(bool canRecord, bool recording, const QString& line);
+
+    // The user's input on the desktop, into the world's event stream.
+    void userMouseDown(platform::ServerPoint at, platform::MouseButton button, quint64 modifiers);
+    void userMouseUp(platform::ServerPoint at, platform::MouseButton button, quint64 modifiers);
+    void userMouseMove(platform::ServerPoint to, quint64 modifiers);
+    void userKey(int keyCode, quint64 modifiers, const QString& characters);
+    // A link of Moxen's scheme from `moxen --url`, handed to the running Moxen.
+    bool openLink(const QString& link);
+    bool launchMoxenWith(const QStringList& arguments);
+
+    // The strip's recorder buttons; whoever records hears them, at a settled moment of the clock.
+    Q_INVOKABLE void startRecording() {
+        syncClock();
+        emit recordingStartRequested();
+    }
+    Q_INVOKABLE void stopRecording() {
+        syncClock();
+        emit recordingStopRequested();
+    }
+    Q_INVOKABLE void markMoment() {
+        syncClock();
+        emit momentMarked();
+    }
 
     // Side strip.
     Q_INVOKABLE void setPermission(const QString& permission, bool granted);
@@ -128,6 +166,15 @@ signals:
     void dragChanged();
     void systemChanged();
     void statusLineChanged();
+    void recordingChanged();
+    void recordingStartRequested();
+    void recordingStopRequested();
+    void momentMarked();
+    // Just before an action runs: the step that will do it again (the world still as the action finds it).
+    void acting(const QJsonObject& step);
+    // Every action of the session, as the script step that does it again (pointer events as they came,
+    // at their points); after it has run and settled.
+    void acted(const QJsonObject& step);
 
 private slots:
     void modelChanged() { rebuildStatusLine(); }
@@ -141,6 +188,9 @@ private:
     void rebuildStatusLine();
     void watchModel();
     QString applicationName(Pid pid) const;
+    void syncClock();
+    // Runs an action at an exact moment of the clock; announces its step when it did something.
+    bool act(const std::function<bool()>& action, const std::function<QJsonObject()>& step);
 
     World& m_world;
     MoxenHost* m_host;
@@ -167,6 +217,10 @@ private:
     bool m_competitorRunning = false;
     bool m_moxenRunning = false;
     QString m_statusLine;
+    PacedClock* m_clock = nullptr;
+    bool m_canRecord = false;
+    bool m_recording = false;
+    QString m_recordingLine;
 
     QPointer<QObject> m_watchedModel;
     QList<QMetaObject::Connection> m_modelConnections;

@@ -52,8 +52,19 @@ void DesktopSurface::watchWindow(QQuickWindow* window) {
     if (m_window)
         m_window->removeEventFilter(this);
     m_window = window;
-    if (m_window)
-        m_window->installEventFilter(this);
+    if (!m_window)
+        return;
+    m_window->installEventFilter(this);
+    // A popup of Moxen's content (a tool tip, a picker's list) filters its window's events too, and the
+    // filter installed last runs first: after each frame the surface takes the front again, so that no
+    // press reaches the content without going through the world first.
+    connect(
+        m_window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            if (m_window)
+                m_window->installEventFilter(this);
+        },
+        Qt::QueuedConnection);
 }
 
 bool DesktopSurface::eventFilter(QObject* watched, QEvent* event) {
@@ -84,7 +95,7 @@ bool DesktopSurface::handleMouse(QEvent* event) {
     const platform::ServerPoint at{server.x(), server.y()};
     const quint64 flags = macModifierFlags(mouse->modifiers());
     const bool inside = contains(local);
-    World& world = m_desktop->world();
+    DesktopModel& desktop = *m_desktop;
 
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -94,7 +105,7 @@ bool DesktopSurface::handleMouse(QEvent* event) {
         if (!button || !inside || m_desktop->handledByView(server))
             return false;
         m_forwardedButtons |= mouse->button();
-        world.userMouseDown(at, *button, flags);
+        desktop.userMouseDown(at, *button, flags);
         return true;
     }
     case QEvent::MouseButtonRelease: {
@@ -103,7 +114,7 @@ bool DesktopSurface::handleMouse(QEvent* event) {
         if (!button || !(m_forwardedButtons & mouse->button()))
             return false;
         m_forwardedButtons &= ~mouse->button();
-        world.userMouseUp(at, *button, flags);
+        desktop.userMouseUp(at, *button, flags);
         return true;
     }
     case QEvent::MouseMove: {
@@ -112,7 +123,7 @@ bool DesktopSurface::handleMouse(QEvent* event) {
         const QPointF edge(std::clamp(local.x(), 0.0, std::max(0.0, width() - 1)),
                            std::clamp(local.y(), 0.0, std::max(0.0, height() - 1)));
         const QPointF to = m_forwardedButtons ? server : m_desktop->toServer(edge);
-        world.userMouseMove({to.x(), to.y()}, flags);
+        desktop.userMouseMove({to.x(), to.y()}, flags);
         return true;
     }
     default:
@@ -127,7 +138,7 @@ bool DesktopSurface::handleKey(QEvent* event) {
         return false;
     // The simulated Mac's key press is down and up at once; the real release has nothing left to do.
     if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
-        m_desktop->world().userKey(mac->keyCode, macModifierFlags(key->modifiers()), mac->characters);
+        m_desktop->userKey(mac->keyCode, macModifierFlags(key->modifiers()), mac->characters);
     return true;
 }
 

@@ -5,8 +5,26 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <algorithm>
 
 namespace moxen::sim {
+
+namespace {
+
+constexpr qsizetype maxHomeFiles = 10000;
+
+// A path that stays inside the folder it is taken relative to: no root, no "..", no empty or "." part.
+bool isPlainRelativePath(const QString& path) {
+    if (path.isEmpty() || path.size() > 1024 || path.startsWith(QLatin1Char('/')) ||
+        path.contains(QLatin1Char('\\')) || path.contains(QChar(0)))
+        return false;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    return std::none_of(parts.begin(), parts.end(), [](const QString& part) {
+        return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
+    });
+}
+
+} // namespace
 
 std::optional<Script> Script::parse(const QByteArray& json, const QString& folder, QString* error) {
     auto fail = [error](const QString& why) -> std::optional<Script> {
@@ -32,6 +50,24 @@ std::optional<Script> Script::parse(const QByteArray& json, const QString& folde
     if (!script.world.isUndefined() && !script.world.isNull() && !script.world.isString() &&
         !script.world.isObject())
         return fail(QStringLiteral("\"world\" 必须是文件路径或世界对象"));
+    const QJsonValue home = root.value(QStringLiteral("home"));
+    if (!home.isUndefined() && !home.isNull() && !home.isArray())
+        return fail(QStringLiteral("\"home\" 必须是文件列表"));
+    const QJsonArray files = home.toArray();
+    if (files.size() > maxHomeFiles)
+        return fail(QStringLiteral("\"home\" 最多 %1 个文件").arg(maxHomeFiles));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QJsonObject file = files[i].toObject();
+        const QString path = file.value(QStringLiteral("path")).toString();
+        const auto content =
+            QByteArray::fromBase64Encoding(file.value(QStringLiteral("base64")).toString().toLatin1(),
+                                           QByteArray::AbortOnBase64DecodingErrors);
+        if (!files[i].isObject() || !file.value(QStringLiteral("base64")).isString() || !content)
+            return fail(QStringLiteral("home[%1]：需要 \"path\" 和 Base64 内容 \"base64\"").arg(i));
+        if (!isPlainRelativePath(path))
+            return fail(QStringLiteral("home[%1].path：必须是主文件夹里的相对路径（不含 \"..\"）").arg(i));
+        script.home.append(Script::HomeFile{path, *content});
+    }
     const QJsonArray steps = root.value(QStringLiteral("steps")).toArray();
     for (qsizetype i = 0; i < steps.size(); ++i) {
         if (!steps[i].isObject())

@@ -6,7 +6,30 @@
 #include "sim/script/Script.h"
 #include "sim/script/ScriptRunner.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
 namespace moxen::sim {
+
+namespace {
+
+// A recording's home files go into the world's own home before Moxen is launched into it.
+bool writeHome(const QList<Script::HomeFile>& files, const QString& home, QString* error) {
+    for (const auto& file : files) {
+        const QString path = QDir(home).filePath(file.path);
+        QSaveFile out(path);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !out.open(QIODevice::WriteOnly) ||
+            out.write(file.content) != file.content.size() || !out.commit()) {
+            if (error)
+                *error = QStringLiteral("无法在主文件夹里写入 %1：%2").arg(file.path, out.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 ScriptOutcome runScript(const ScriptRun& run, QString* error) {
     const auto script = Script::parse(run.script, run.folder, error);
@@ -24,6 +47,8 @@ ScriptOutcome runScript(const ScriptRun& run, QString* error) {
         return ScriptOutcome::unreadable;
     }
     clock.runUntilIdle();
+    if (!writeHome(script->home, world.homeFolder(), error))
+        return ScriptOutcome::unreadable;
 
     const std::unique_ptr<MoxenHost> host = run.makeHost(world);
     ScriptRunner runner(world, clock, *host);

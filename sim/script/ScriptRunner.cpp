@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <chrono>
+#include <cmath>
 
 namespace moxen::sim {
 
@@ -84,6 +85,67 @@ std::optional<double> numberOf(const QJsonObject& arguments, const QString& key,
 
 ServerPoint centre(const ItemState& item) {
     return {item.frame.midX(), item.frame.midY()};
+}
+
+std::optional<qint64> millisecondsOf(const QJsonObject& arguments, const QString& key, QString* why) {
+    const QJsonValue value = arguments.value(key);
+    const double ms = value.toDouble(-1);
+    if (!value.isDouble() || ms < 0 || ms != std::floor(ms) || ms > 1e12) {
+        *why = QStringLiteral("%1 必须是不小于 0 的整数（毫秒）").arg(quoted(key));
+        return std::nullopt;
+    }
+    return qint64(ms);
+}
+
+std::optional<ServerPoint> pointOf(const QJsonObject& arguments) {
+    const QJsonValue x = arguments.value(QStringLiteral("x"));
+    const QJsonValue y = arguments.value(QStringLiteral("y"));
+    if (!x.isDouble() || !y.isDouble())
+        return std::nullopt;
+    return ServerPoint{x.toDouble(), y.toDouble()};
+}
+
+// The step's point when it gives one (it must lie on the item: a replay that has come elsewhere stops
+// there), else the item's centre.
+std::optional<ServerPoint> pointOnItem(const QJsonObject& arguments, const ItemState& item, QString* why) {
+    const auto at = pointOf(arguments);
+    if (!at)
+        return centre(item);
+    if (!item.frame.toQRectF().contains(QPointF(at->x, at->y))) {
+        *why = QStringLiteral("(%1, %2) 不在项目 %3 上（回放与录制时不同）")
+                   .arg(at->x)
+                   .arg(at->y)
+                   .arg(quoted(arguments.value(QStringLiteral("item")).toString()));
+        return std::nullopt;
+    }
+    return at;
+}
+
+QString compact(const QJsonValue& value) {
+    QString text =
+        value.isObject()   ? QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact))
+        : value.isArray()  ? QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact))
+        : value.isString() ? quoted(value.toString())
+        : value.isBool()   ? QString::fromLatin1(value.toBool() ? "true" : "false")
+        : value.isDouble() ? QString::number(value.toDouble())
+                           : QStringLiteral("null");
+    constexpr qsizetype limit = 160;
+    if (text.size() > limit)
+        text = text.left(limit) + QStringLiteral("…");
+    return text;
+}
+
+// The first member in which the replay differs from what the recording saw.
+bool sameOutcome(const QJsonObject& expected, const QJsonObject& actual, QString* why) {
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const QJsonValue got = actual.value(it.key());
+        if (got != it.value()) {
+            *why = QStringLiteral("回放与录制时不同：%1 录制时为 %2，回放为 %3")
+                       .arg(it.key(), compact(it.value()), compact(got));
+            return false;
+        }
+    }
+    return true;
 }
 
 // Step arguments are read by the world-file reader, as members of a small world around them, so a
@@ -191,6 +253,11 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         for (const QJsonValue& v : a.value(QStringLiteral("args")).toArray())
             arguments.append(v.toString());
         ok = launch(arguments, &why);
+    } else if (verb == QLatin1String("quit") && a.value(QStringLiteral("wait")) == QJsonValue(false)) {
+        // As the desktop's quit button asks: the clock does not move; later steps advance it.
+        ok = m_host.quit();
+        if (!ok)
+            why = QStringLiteral("Moxen 没有在运行");
     } else if (verb == QLatin1String("quit")) {
         ok = quit(&why);
     } else if (verb == QLatin1String("relaunch")) {
@@ -201,6 +268,12 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
                 arguments.append(v.toString());
         }
         ok = (!m_host.isRunning() || quit(&why)) && launch(arguments, &why);
+    } else if (verb == QLatin1String("advance") && a.contains(QStringLiteral("ms"))) {
+        // Whole milliseconds, exact: what a recording writes.
+        const auto ms = millisecondsOf(a, QStringLiteral("ms"), &why);
+        ok = ms.has_value();
+        if (ok)
+            m_clock.advance(std::chrono::milliseconds(*ms));
     } else if (verb == QLatin1String("advance")) {
         const auto seconds = numberOf(a, QStringLiteral("seconds"), &why);
         ok = seconds && *seconds >= 0;
@@ -216,13 +289,17 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
             m_world.setPermission(*permission, verb == QLatin1String("grant"));
     } else if (verb == QLatin1String("launchApp")) {
         const QString bundleID = a.value(QStringLiteral("bundleID")).toString();
-        const auto spec =
-            std::find_if(m_catalogue.cbegin(), m_catalogue.cend(),
-                         [&](const ApplicationSpec& s) { return s.bundleIdentifier == bundleID; });
-        ok = spec != m_catalogue.cend() && m_world.launchApplication(withFreshNumbers(*spec)).has_value();
+        // The world's applications, and the other menu-bar manager the side strip starts.
+        QList<ApplicationSpec> known = m_catalogue;
+        if (m_competitor)
+            known.append(*m_competitor);
+        const auto spec = std::find_if(known.cbegin(), known.cend(), [&](const ApplicationSpec& s) {
+            return s.bundleIdentifier == bundleID;
+        });
+        ok = spec != known.cend() && m_world.launchApplication(withFreshNumbers(*spec)).has_value();
         if (!ok)
-            why = spec == m_catalogue.cend() ? QStringLiteral("世界文件里没有应用 %1").arg(quoted(bundleID))
-                                             : QStringLiteral("模拟 Mac 拒绝启动 %1").arg(quoted(bundleID));
+            why = spec == known.cend() ? QStringLiteral("世界文件里没有应用 %1").arg(quoted(bundleID))
+                                       : QStringLiteral("模拟 Mac 拒绝启动 %1").arg(quoted(bundleID));
     } else if (verb == QLatin1String("quitApp")) {
         const QString bundleID = a.value(QStringLiteral("bundleID")).toString();
         const auto pids = runningApps(bundleID);
@@ -255,7 +332,7 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         std::optional<ServerPoint> at;
         if (a.contains(QStringLiteral("item"))) {
             if (const auto found = item())
-                at = centre(found->item);
+                at = pointOnItem(a, found->item, &why);
         } else if (a.value(QStringLiteral("x")).isDouble() && a.value(QStringLiteral("y")).isDouble()) {
             at =
                 ServerPoint{a.value(QStringLiteral("x")).toDouble(), a.value(QStringLiteral("y")).toDouble()};
@@ -264,13 +341,14 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         }
         if (button != QLatin1String("left") && button != QLatin1String("right"))
             why = QStringLiteral("\"button\" 必须是 \"left\" 或 \"right\"");
-        ok = at && modifiers && (button == QLatin1String("left") || button == QLatin1String("right"));
+        const auto held = a.contains(QStringLiteral("heldMs"))
+                              ? millisecondsOf(a, QStringLiteral("heldMs"), &why)
+                              : std::optional<qint64>(-1);
+        ok = at && modifiers && held && (button == QLatin1String("left") || button == QLatin1String("right"));
         if (ok) {
             const auto b =
                 button == QLatin1String("left") ? platform::MouseButton::left : platform::MouseButton::right;
-            m_world.userMouseMove(*at, *modifiers);
-            m_world.userMouseDown(*at, b, *modifiers);
-            m_world.userMouseUp(*at, b, *modifiers);
+            press(*at, b, *modifiers, *held);
         }
     } else if (verb == QLatin1String("drag")) {
         const auto found = item();
@@ -288,9 +366,14 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         }
     } else if (verb == QLatin1String("hover")) {
         const auto found = item();
-        ok = found.has_value();
+        const auto at = found ? pointOnItem(a, found->item, &why) : std::nullopt;
+        const auto modifiers = modifiersOf(a, 0, &why);
+        ok = at && modifiers;
         if (ok)
-            m_world.userMouseMove(centre(found->item));
+            m_world.userMouseMove(*at, *modifiers);
+    } else if (verb == QLatin1String("mouseDown") || verb == QLatin1String("mouseUp") ||
+               verb == QLatin1String("mouseMove")) {
+        ok = pointerEvent(verb, a, &why);
     } else if (verb == QLatin1String("unhover")) {
         const auto found = item();
         ok = found.has_value();
@@ -322,12 +405,16 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         else
             why = QStringLiteral("没有打开的菜单");
     } else if (verb == QLatin1String("clickUI")) {
-        const auto at = elementCentre(a, QStringLiteral("name"), &why);
-        ok = at.has_value();
+        const auto at = elementPoint(a, QStringLiteral("name"), &why);
+        const auto modifiers = at ? modifiersOf(a, 0, &why) : std::nullopt;
+        const auto held = a.contains(QStringLiteral("heldMs"))
+                              ? millisecondsOf(a, QStringLiteral("heldMs"), &why)
+                              : std::optional<qint64>(-1);
+        ok = at && modifiers && held;
         if (ok)
-            clickAt(*at);
+            press(*at, platform::MouseButton::left, *modifiers, *held);
     } else if (verb == QLatin1String("hoverUI")) {
-        const auto at = elementCentre(a, QStringLiteral("name"), &why);
+        const auto at = elementPoint(a, QStringLiteral("name"), &why);
         ok = at.has_value();
         if (ok)
             m_world.userMouseMove(*at);
@@ -367,6 +454,14 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
             why = QStringLiteral("Moxen 没有在运行，链接无人接收");
     } else if (verb == QLatin1String("wake")) {
         m_world.simulateWake();
+    } else if (verb == QLatin1String("approveLoginItem")) {
+        m_world.approveLoginItem();
+    } else if (verb == QLatin1String("closeSystemSettings")) {
+        ok = m_world.systemSettingsPane().has_value();
+        if (ok)
+            m_world.closeSystemSettings();
+        else
+            why = QStringLiteral("系统设置没有打开");
     } else if (verb == QLatin1String("changeScreens")) {
         ok = false;
         if (!a.value(QStringLiteral("screens")).isArray())
@@ -381,9 +476,13 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         const QString name = a.value(QStringLiteral("name")).toString(QStringLiteral("snapshot"));
         m_clock.runUntilIdle();
         ++m_snapshots;
+        const QJsonObject snapshot = makeSnapshot(name, m_world, m_host, m_contents.get());
         if (m_sink)
-            m_sink(makeSnapshot(name, m_world, m_host, m_contents.get()));
+            m_sink(snapshot);
         ok = m_screenshotFolder.isEmpty() || screenshot(name, &why);
+        // A recording states what the desktop showed here; a replay that came elsewhere stops.
+        if (ok && a.value(QStringLiteral("expect")).isObject())
+            ok = sameOutcome(a.value(QStringLiteral("expect")).toObject(), replayState(snapshot), &why);
     } else {
         ok = false;
         why = QStringLiteral("未知的动作 %1").arg(quoted(verb));
@@ -467,14 +566,97 @@ bool ScriptRunner::setFault(const QJsonObject& a, QString* why) {
     return true;
 }
 
+void ScriptRunner::press(ServerPoint at, platform::MouseButton button, quint64 modifiers, qint64 heldMs) {
+    if (heldMs < 0) { // at once, as a script's click always was
+        m_world.userMouseMove(at, modifiers);
+        m_world.userMouseDown(at, button, modifiers);
+        m_world.userMouseUp(at, button, modifiers);
+        return;
+    }
+    // Held: each event settles before the next, and the clock runs while the button is down, as on the
+    // desktop where the recording was made; a pointer already there (a recording's) does not move again.
+    const ServerPoint cursor = m_world.cursorLocation();
+    if (cursor.x != at.x || cursor.y != at.y) {
+        m_world.userMouseMove(at, modifiers);
+        m_clock.runUntilIdle();
+    }
+    m_world.userMouseDown(at, button, modifiers);
+    m_clock.runUntilIdle();
+    m_clock.advance(std::chrono::milliseconds(heldMs));
+    m_world.userMouseUp(at, button, modifiers);
+}
+
+bool ScriptRunner::pointerEvent(const QString& verb, const QJsonObject& a, QString* why) {
+    const auto at = pointOf(a);
+    if (!at) {
+        *why = QStringLiteral("需要 \"x\" 与 \"y\"");
+        return false;
+    }
+    const auto modifiers = modifiersOf(a, 0, why);
+    if (!modifiers)
+        return false;
+    const QString button = a.value(QStringLiteral("button")).toString(QStringLiteral("left"));
+    if (button != QLatin1String("left") && button != QLatin1String("right")) {
+        *why = QStringLiteral("\"button\" 必须是 \"left\" 或 \"right\"");
+        return false;
+    }
+    // The item or element the recording saw under the pointer must be there again.
+    if (a.contains(QStringLiteral("item"))) {
+        const QString name = a.value(QStringLiteral("item")).toString();
+        const auto found = findNamedItem(m_world, name);
+        if (!found) {
+            *why = QStringLiteral("菜单栏里没有项目 %1").arg(quoted(name));
+            return false;
+        }
+        if (!pointOnItem(a, found->item, why))
+            return false;
+    } else if (a.contains(QStringLiteral("name")) && !elementPoint(a, QStringLiteral("name"), why)) {
+        return false;
+    }
+    const auto b =
+        button == QLatin1String("left") ? platform::MouseButton::left : platform::MouseButton::right;
+    if (verb == QLatin1String("mouseDown"))
+        m_world.userMouseDown(*at, b, *modifiers);
+    else if (verb == QLatin1String("mouseUp"))
+        m_world.userMouseUp(*at, b, *modifiers);
+    else
+        m_world.userMouseMove(*at, *modifiers);
+    return true;
+}
+
 void ScriptRunner::clickAt(ServerPoint at) {
     m_world.userMouseMove(at);
     m_world.userMouseDown(at);
     m_world.userMouseUp(at);
 }
 
+std::optional<ServerPoint> ScriptRunner::elementPoint(const QJsonObject& a, const QString& key,
+                                                      QString* why) {
+    const auto frame = elementFrame(a, key, why);
+    if (!frame)
+        return std::nullopt;
+    const auto at = pointOf(a);
+    if (!at)
+        return ServerPoint{frame->center().x(), frame->center().y()};
+    if (!frame->contains(QPointF(at->x, at->y))) {
+        *why = QStringLiteral("(%1, %2) 不在元素 %3 上（回放与录制时不同）")
+                   .arg(at->x)
+                   .arg(at->y)
+                   .arg(quoted(a.value(key).toString()));
+        return std::nullopt;
+    }
+    return at;
+}
+
 std::optional<ServerPoint> ScriptRunner::elementCentre(const QJsonObject& a, const QString& key,
                                                        QString* why) {
+    const auto frame = elementFrame(a, key, why);
+    if (!frame)
+        return std::nullopt;
+    return ServerPoint{frame->center().x(), frame->center().y()};
+}
+
+std::optional<QRectF> ScriptRunner::elementFrame(const QJsonObject& a, const QString& key, QString* why) {
     const QString name = a.value(key).toString();
     const QString title = a.value(QStringLiteral("window")).toString();
     if (name.isEmpty()) {
@@ -488,7 +670,7 @@ std::optional<ServerPoint> ScriptRunner::elementCentre(const QJsonObject& a, con
         windowSeen = true;
         for (const auto& element : window.elements)
             if (element.name == name)
-                return ServerPoint{element.frame.center().x(), element.frame.center().y()};
+                return element.frame;
     }
     if (!title.isEmpty() && !windowSeen)
         *why = QStringLiteral("Moxen 没有标题为 %1 的可见窗口").arg(quoted(title));

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -57,6 +58,13 @@ private:
     // Moxen's element called name (in the window of that title, when given), front window first.
     std::optional<platform::ServerPoint> elementCentre(const QJsonObject& arguments, const QString& key,
                                                        QString* why);
+    std::optional<QRectF> elementFrame(const QJsonObject& arguments, const QString& key, QString* why);
+    // The step's "x" and "y" when given (they must lie on the named element), else its centre.
+    std::optional<platform::ServerPoint> elementPoint(const QJsonObject& arguments, const QString& key,
+                                                      QString* why);
+    // A click at a point: with heldMs, the button stays down that long on the clock.
+    void press(platform::ServerPoint at, platform::MouseButton button, quint64 modifiers, qint64 heldMs);
+    bool pointerEvent(const QString& verb, const QJsonObject& arguments, QString* why);
     bool typeText(const QString& text, QString* why);
     bool closeWindow(const QString& title, QString* why);
     void clickAt(platform::ServerPoint at);

@@ -249,4 +249,34 @@ QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHos
     return snapshot;
 }
 
+QJsonObject replayState(const QJsonObject& snapshot) {
+    QJsonArray menuBar;
+    for (const QJsonValue& item : snapshot.value(QStringLiteral("menuBar")).toArray())
+        menuBar.append(item.toObject().value(QStringLiteral("id")));
+    const QJsonValue modelValue = snapshot.value(QStringLiteral("model"));
+    const QJsonObject model = modelValue.toObject();
+    QJsonArray groups;
+    for (const QJsonValue& entry : model.value(QStringLiteral("entries")).toArray())
+        groups.append(
+            QJsonObject{{QStringLiteral("id"), entry.toObject().value(QStringLiteral("id"))},
+                        {QStringLiteral("group"), entry.toObject().value(QStringLiteral("group"))}});
+    QJsonValue restored = model.value(QStringLiteral("restoredEntry"));
+    if (restored.isObject())
+        restored = QJsonObject{{QStringLiteral("id"), restored.toObject().value(QStringLiteral("id"))},
+                               {QStringLiteral("group"), restored.toObject().value(QStringLiteral("group"))}};
+    auto member = [&](const char* name) { return model.value(QLatin1String(name)); };
+    const bool running = modelValue.isObject();
+    return {
+        {QStringLiteral("menuBar"), menuBar},
+        {QStringLiteral("moxenRunning"), running},
+        {QStringLiteral("groups"), groups},
+        {QStringLiteral("preferences"), running ? member("preferences") : QJsonValue()},
+        {QStringLiteral("preferenceFile"), snapshot.value(QStringLiteral("preferences"))},
+        {QStringLiteral("expanded"), running ? member("expanded") : QJsonValue()},
+        {QStringLiteral("editing"), running ? member("editing") : QJsonValue()},
+        {QStringLiteral("paused"), running ? member("paused") : QJsonValue()},
+        {QStringLiteral("restoredEntry"), running ? restored : QJsonValue()},
+    };
+}
+
 } // namespace moxen::sim

@@ -20,6 +20,11 @@ class World;
 QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHost& host,
                          WindowContentHost* contents = nullptr);
 
+// What a replay must reach to have done what the recorded session did: the menu bar's items left to
+// right, whether Moxen runs, every entry's group, the model's preferences and the preference file,
+// expanded, editing, paused, and the item out for temporary use. Taken from a snapshot.
+QJsonObject replayState(const QJsonObject& snapshot);
+
 // Moxen's visible windows, front to back, each with its visible elements in reading order.
 QJsonArray uiToJson(WindowContentHost& contents);
 

@@ -106,6 +106,7 @@ Item {
     }
 
     SideStrip {
+        objectName: "sideStrip"
         x: parent.width - root.stripWidth
         width: root.stripWidth
         height: parent.height

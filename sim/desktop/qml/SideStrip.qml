@@ -60,6 +60,40 @@ Rectangle {
                 }
             }
 
+            // The session as a script that replays it: what the user does from here on, and the world
+            // as it stood.
+            StripSection {
+                title: "录制"
+                visible: strip.desktop.canRecord
+                Text {
+                    objectName: "recordingLine"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    visible: text.length > 0
+                    width: parent.width
+                    text: strip.desktop.recordingLine
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: strip.desktop.recording ? "#ff8f8f" : "#c9ccd6"
+                }
+                Row {
+                    spacing: 6
+                    Button {
+                        objectName: "recordButton"
+                        text: strip.desktop.recording ? "停止并保存…" : "开始录制"
+                        onClicked: strip.desktop.recording ? strip.desktop.stopRecording()
+                                                           : strip.desktop.startRecording()
+                    }
+                    Button {
+                        objectName: "markButton"
+                        enabled: strip.desktop.recording
+                        text: "记下此刻"
+                        onClicked: strip.desktop.markMoment()
+                    }
+                }
+            }
+
             StripSection {
                 title: "权限"
                 StripSwitch {
@@ -124,6 +158,7 @@ Rectangle {
                         }
                         Button {
                             id: action
+                            objectName: "appButton-" + modelData.bundleID
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             enabled: modelData.running || modelData.canLaunch
