@@ -335,9 +335,9 @@ void TogetherTest::anItemThatComesBackElsewhereGoesBackToItsGroup() {
     QVERIFY(pid);
     m_pid = *pid;
     m_items = m_desk->itemsOf(*pid);
-    QVERIFY(item(index).frame.midX() > 0);
     if (quitMoxen) {
-        // (the bar open, so that the polling tick holds the way back, and Moxen quits meanwhile)
+        // (Moxen sees it, the bar opens so that the polling tick holds the way back, and Moxen quits)
+        QVERIFY(m_desk->runToEnd([model] { return model->refresh(false); }));
         QVERIFY(m_desk->runToEnd([model] { return model->toggle(); }) && model->expanded());
         m_desk->advance(3500ms);
         QVERIFY(model->expanded());

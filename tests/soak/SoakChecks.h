@@ -166,6 +166,7 @@ private:
     // The window each item had when Moxen last listed it, and whether the last check read Moxen's groups.
     QHash<QString, quint32> m_lastWindow;
     bool m_readingGroups = false;
+    QSet<QString> m_keysThisRun; // the items this run of Moxen has listed
     int m_lostWhileOut = 0;
     int m_unexplainedGroups = 0;
     static inline bool s_intentFlagged = true;

@@ -239,6 +239,7 @@ std::optional<QString> Checker::userIntent() {
         m_outAtEnd += m_outNow;
         m_outNow.clear();
         m_readingGroups = false;
+        m_keysThisRun.clear();
         return std::nullopt;
     }
     m_outNow.clear();
@@ -274,6 +275,11 @@ std::optional<QString> Checker::userIntent() {
         if (key.isEmpty())
             continue;
         m_keyOfId.insert(entry.id, key);
+        // An item this run of Moxen never listed, back in a new window: Moxen meets it as a new item.
+        const auto seen = m_lastWindow.constFind(key);
+        if (!m_keysThisRun.contains(key) && seen != m_lastWindow.cend() && *seen != *entry.windowID)
+            m_outAtEnd.insert(key);
+        m_keysThisRun.insert(key);
         m_lastWindow.insert(key, *entry.windowID);
         const bool wasOut = m_outAtEnd.remove(key);
         // A new item is placed once: it may move while it waits, and a little after.
