@@ -292,9 +292,12 @@ platform::Task<> AppModel::prepareToQuit() {
     // No upper bound: the running operation always finishes, and leaving mid-move would strand an item.
     while (self && self->m_busy)
         co_await platform::sleep(*m_platform.scheduler, quitWaitStep);
-    // An item that is out for a while goes back before the dividers go.
+    // An item that is out for a while goes back before the dividers go, and so do the items that came
+    // back where the user's group does not have them.
     if (self)
         co_await restoreTemporaryEntry();
+    if (self && !self->m_restoredEntry)
+        co_await putBackReturningItems();
 }
 
 // Observable state.

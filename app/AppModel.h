@@ -313,6 +313,11 @@ private:
     void forgetReturningItem(const QString& id);
     // The polling tick's way back: a bookmark whose way back failed, or a returning item.
     platform::Task<> putBackWaitingItems();
+    // Makes the first returning item that stands outside its group the item out; true when it did (one
+    // found in its group is forgotten).
+    bool bookmarkReturningItem();
+    // Quitting: every returning item goes back before the dividers go.
+    platform::Task<> putBackReturningItems();
 
     // Notices about one item's place (app/Notices.cpp): they end once what they report is no longer so.
     struct ItemNotice {
@@ -378,6 +383,9 @@ private:
     const QUrl m_iconCacheURL;
     std::optional<RestoreBookmark> m_restoredEntry;
     QHash<QString, ItemGroup> m_returningItems;
+    // Each item window's id as last seen while managing: an id made from a child index shifts when an
+    // earlier item of the same application goes, while the window stays with its item.
+    QHash<quint32, QString> m_idOfWindow;
     std::optional<ItemNotice> m_itemNotice; // what the message reports, when it is about an item's place
     std::optional<platform::MonitorToken> m_shortcutMonitor;
 

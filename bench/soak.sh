@@ -7,8 +7,8 @@
 #   MOXEN_BUILD_DIR   build folder (default build-release/)
 #   MOXEN_SOAK_SEEDS  number of seeds (default 100)     MOXEN_SOAK_STEPS  steps per seed (default 1000)
 #   MOXEN_SOAK_SEED   first seed (default 1)            MOXEN_SOAK_OUT    folder for replays (default soak-out/)
-# Arguments go to the soak: `bash bench/soak.sh --intent` also breaks on a group change that no act of the
-# user explains (counted in the summary otherwise).
+# Arguments go to the soak: `bash bench/soak.sh --no-intent` only counts the group changes that no act of
+# the user explains, which are broken promises otherwise.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

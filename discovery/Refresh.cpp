@@ -88,6 +88,24 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     const bool positionMode = manage && (m_editing || !m_hasInitialized);
     const ItemGroup newItemGroup = m_preferences.newItemGroup.value_or(ItemGroup::visible);
     bool loadedPictures = false;
+    // The group of the id a window last went by, when that was another id of the same application.
+    const auto shiftedFrom = [&](const StatusEntry& entry) -> std::optional<ItemGroup> {
+        if (!entry.windowID)
+            return std::nullopt;
+        const QString before = m_idOfWindow.value(*entry.windowID);
+        if (before.isEmpty() || before == entry.id)
+            return std::nullopt;
+        const auto group = cacheSnapshot.constFind(before);
+        return group == cacheSnapshot.cend() ? std::nullopt : std::optional<ItemGroup>(*group);
+    };
+    // A known id on a window never seen before, standing where its group is not.
+    const auto comesUpElsewhere = [&](const StatusEntry& entry, ItemGroup group, double dividerEdge,
+                                      std::optional<double> permanentEdge) {
+        if (!entry.windowID || m_idOfWindow.contains(*entry.windowID) || m_idOfWindow.isEmpty() ||
+            (m_restoredEntry && m_restoredEntry->item.id == entry.id) || entry.isSystemLocked())
+            return false;
+        return LayoutGeometry::group(entry.frame.midX(), dividerEdge, permanentEdge) != group;
+    };
     for (auto& entry : fresh) {
         const auto cached = cacheSnapshot.constFind(entry.id);
         const bool known = cached != cacheSnapshot.cend();
@@ -99,8 +117,15 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                 entry.group = ItemGroup::alwaysHidden;
             else
                 entry.group = LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);
+        } else if (const auto moved = shiftedFrom(entry); moved && manage) {
+            // The same window under another id: the item is the one the user grouped, its id shifted.
+            entry.group = *moved;
         } else if (known) {
             entry.group = *cached;
+            // An item made anew (its application started again, or rebuilt it) where the user's group
+            // does not have it: the polling tick puts it back, meanwhile it keeps its group.
+            if (manage && dividerRight && comesUpElsewhere(entry, *cached, *dividerRight, permanentRight))
+                rememberReturningItem(entry.id, *cached);
         } else {
             // A new item counts as visible until it is placed; with another group chosen for new items,
             // it is where it stands until then.
@@ -126,6 +151,15 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
 
     if (loadedPictures)
         emit storedImagesChanged();
+
+    // Windows and ids as they stand now, for the next refresh. A window left out of a scan (its
+    // application did not answer) is still the item's: window numbers are not given out again.
+    if (manage) {
+        for (const auto& entry : std::as_const(fresh)) {
+            if (entry.windowID && m_idOfWindow.value(*entry.windowID) != entry.id)
+                m_idOfWindow.insert(*entry.windowID, entry.id);
+        }
+    }
 
     // 6. Publish only what matters.
     if (!samePublishedState(fresh, m_entries))

@@ -146,37 +146,8 @@ platform::Task<> AppModel::putBackWaitingItems() {
     const QPointer<AppModel> self(this);
 
     // An item back in the menu bar where the user's group does not have it is brought out for the way back.
-    if (!m_restoredEntry) {
-        const auto windows = Accessibility::readWindows(*m_platform.windowServer);
-        if (!windows)
-            co_return;
-        const auto divider = windowFrame(m_divider, *windows);
-        const auto permanent = windowFrame(m_permanent, *windows);
-        if (!divider)
-            co_return;
-        const std::optional<double> permanentRight =
-            permanent ? std::optional<double>(permanent->maxX()) : std::nullopt;
-        for (const auto& entry : std::as_const(m_entries)) {
-            const auto wanted = m_returningItems.constFind(entry.id);
-            if (wanted == m_returningItems.cend() || !entry.windowID)
-                continue;
-            const StatusWindow* window = windowWithId(*windows, entry.windowID);
-            if (!window)
-                continue;
-            const ItemGroup group = *wanted;
-            m_returningItems.erase(wanted);
-            if (LayoutGeometry::group(window->frame.midX(), divider->maxX(), permanentRight) == group) {
-                m_groupCache.insert(entry.id, group);
-                co_return;
-            }
-            StatusEntry shown = entry;
-            shown.frame = window->frame;
-            setRestoredEntry(RestoreBookmark{shown, group, std::nullopt});
-            break;
-        }
-        if (!m_restoredEntry)
-            co_return;
-    }
+    if (!m_restoredEntry && !bookmarkReturningItem())
+        co_return;
 
     // A way back that failed, or the returning item's: tried once per poll until it works.
     setBusy(true);
@@ -185,6 +156,47 @@ platform::Task<> AppModel::putBackWaitingItems() {
         co_return;
     applyLengths();
     setBusy(false);
+}
+
+bool AppModel::bookmarkReturningItem() {
+    const auto windows = Accessibility::readWindows(*m_platform.windowServer);
+    if (!windows)
+        return false;
+    const auto divider = windowFrame(m_divider, *windows);
+    const auto permanent = windowFrame(m_permanent, *windows);
+    if (!divider)
+        return false;
+    const std::optional<double> permanentRight =
+        permanent ? std::optional<double>(permanent->maxX()) : std::nullopt;
+    for (const auto& entry : std::as_const(m_entries)) {
+        const auto wanted = m_returningItems.constFind(entry.id);
+        if (wanted == m_returningItems.cend() || !entry.windowID)
+            continue;
+        const StatusWindow* window = windowWithId(*windows, entry.windowID);
+        if (!window)
+            continue;
+        const ItemGroup group = *wanted;
+        m_returningItems.erase(wanted);
+        if (LayoutGeometry::group(window->frame.midX(), divider->maxX(), permanentRight) == group) {
+            m_groupCache.insert(entry.id, group);
+            return false;
+        }
+        StatusEntry shown = entry;
+        shown.frame = window->frame;
+        setRestoredEntry(RestoreBookmark{shown, group, std::nullopt});
+        return true;
+    }
+    return false;
+}
+
+platform::Task<> AppModel::putBackReturningItems() {
+    const QPointer<AppModel> self(this);
+    // Each returning item at most once: one that cannot go back now stays where it is.
+    for (auto left = m_returningItems.size(); self && left > 0 && !m_restoredEntry; --left) {
+        if (!bookmarkReturningItem())
+            continue;
+        co_await restoreTemporaryEntry();
+    }
 }
 
 void AppModel::forgetTemporaryEntry() {

@@ -532,6 +532,23 @@ bool World::removeStatusItem(ItemId id) {
     return true;
 }
 
+bool World::recreateItemWindow(ItemId id) {
+    {
+        auto l = lock();
+        auto& st = *m_state;
+        auto* item = st.item(id);
+        if (!item || item->moxenItem)
+            return false;
+        closeMenusLocked([id](const OpenMenuState& m) { return m.item == id; });
+        if (st.drag && st.drag->item == id)
+            st.drag.reset();
+        item->window = allocateWindowNumberLocked();
+        notifyChanged();
+    }
+    runDeferred();
+    return true;
+}
+
 bool World::setItemLength(ItemId id, double length) {
     {
         auto l = lock();

@@ -87,6 +87,11 @@ public:
     // At once; every item to its left moves by the change.
     bool setItemLength(ItemId item, double length);
     bool setItemFaults(ItemId item, const ItemFaults& faults);
+    // The item's application tears the item's window down and makes a new one, as an application does
+    // when it rebuilds its status item: the item keeps its place and its length under a new window
+    // number, the old number is gone for good, its open menu closes and a drag of it under way ends
+    // where it began. False for an unknown item or one of Moxen's.
+    bool recreateItemWindow(ItemId item);
     bool setItemGlyph(ItemId item, const Glyph& glyph);
     bool setItemReaction(ItemId item, ClickReaction reaction);
     QList<ItemState> menuBarItems() const; // left to right

@@ -324,6 +324,11 @@ bool ScriptRunner::runStep(const ScriptStep& step, QString* error) {
         ok = found && !found->item.ownedByMoxen && m_world.removeStatusItem(found->item.id);
         if (found && !ok)
             why = QStringLiteral("Moxen 自己的项目只能由 Moxen 移除");
+    } else if (verb == QLatin1String("recreateWindow")) {
+        const auto found = item();
+        ok = found && !found->item.ownedByMoxen && m_world.recreateItemWindow(found->item.id);
+        if (found && !ok)
+            why = QStringLiteral("Moxen 自己的项目的窗口只能由 Moxen 重建");
     } else if (verb == QLatin1String("setFault")) {
         ok = setFault(a, &why);
     } else if (verb == QLatin1String("click")) {

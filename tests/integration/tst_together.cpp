@@ -1,7 +1,8 @@
 // Protects what happens where features meet: an item out for use while the layout is edited, a fault
 // during the way back, the pointer resting on the bar while something re-arms auto-hide, an application
-// quitting while its item is out, hover and click on the chevron, and dividers crossed by hand. Moxen
-// never stays stuck and never regroups an item the user did not touch.
+// quitting while its item is out, an item that comes back elsewhere when its application starts again,
+// ids that shift when an application's earlier item goes, hover and click on the chevron, and dividers
+// crossed by hand. Moxen never stays stuck and never regroups an item the user did not touch.
 #include "Desk.h"
 
 #include "sim/MoxenIdentity.h"
@@ -32,6 +33,9 @@ private slots:
     void theBarStaysUnderThePointer_data();
     void theBarStaysUnderThePointer();
     void anItemWhoseApplicationQuitWhileOutGoesBackWhenItReturns();
+    void anItemThatComesBackElsewhereGoesBackToItsGroup_data();
+    void anItemThatComesBackElsewhereGoesBackToItsGroup();
+    void anIdThatShiftsKeepsItsItemsGroup();
     void aClickDuringTheHoverDelayLeavesTheBarOpen();
     void crossedDividersRefuseGroupChanges_data();
     void crossedDividersRefuseGroupChanges();
@@ -304,6 +308,83 @@ void TogetherTest::anItemWhoseApplicationQuitWhileOutGoesBackWhenItReturns() {
     m_desk->advance(1s);
     QCOMPARE(entryWithId(*m_desk->model(), idOf(1))->group, ItemGroup::hidden);
     QCOMPARE(entryWithId(*m_desk->model(), idOf(0))->group, ItemGroup::alwaysHidden);
+}
+
+void TogetherTest::anItemThatComesBackElsewhereGoesBackToItsGroup_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<double>("place");
+    QTest::addColumn<bool>("quitMoxen");
+    // A place of 0 is the right end (the visible part); a large one the left end (always hidden).
+    QTest::newRow("hidden, comes up visible") << 1 << 0.0 << false;
+    QTest::newRow("visible, comes up always hidden") << 3 << 100000.0 << false;
+    QTest::newRow("always hidden, comes up visible") << 0 << 0.0 << false;
+    QTest::newRow("hidden, comes up visible, Moxen quits before the way back") << 2 << 0.0 << true;
+}
+
+void TogetherTest::anItemThatComesBackElsewhereGoesBackToItsGroup() {
+    QFETCH(int, index);
+    QFETCH(double, place);
+    QFETCH(bool, quitMoxen);
+
+    // Given the five items grouped, and their application quit
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    const ItemGroup group = entryWithId(*model, idOf(index))->group;
+    QVERIFY(m_desk->world().quitApplication(m_pid));
+    m_desk->advance(4s);
+
+    // when it starts again and puts the item at a place it remembered from elsewhere
+    m_desk->world().setDefaultsValue(tools, sim::World::preferredPositionKey(m_items[index].autosaveName),
+                                     place);
+    const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
+    QVERIFY(pid);
+    m_pid = *pid;
+    m_items = m_desk->itemsOf(*pid);
+    if (quitMoxen) {
+        // (Moxen sees it, the bar opens so that the polling tick holds the way back, and Moxen quits)
+        QVERIFY(m_desk->runToEnd([model] { return model->refresh(false); }));
+        QVERIFY(m_desk->runToEnd([model] { return model->toggle(); }) && model->expanded());
+        m_desk->advance(3500ms);
+        QVERIFY(model->expanded());
+        QVERIFY(model->returningItems().contains(idOf(index)));
+        QVERIFY(m_desk->quit());
+    } else {
+        m_desk->advance(10s);
+        // then the model kept its group all along, and the item went back into it
+        QCOMPARE(entryWithId(*model, idOf(index))->group, group);
+        QVERIFY(hiddenItemsAreOffScreen());
+        QVERIFY(!model->busy());
+        QVERIFY(model->returningItems().isEmpty());
+        QVERIFY(m_desk->quit());
+    }
+
+    // and Moxen's next start reads the same group for every item
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(entryWithId(*m_desk->model(), idOf(i))->group,
+                 i == 0 ? ItemGroup(ItemGroup::alwaysHidden)
+                        : ItemGroup(i < 3 ? ItemGroup::hidden : ItemGroup::visible));
+}
+
+void TogetherTest::anIdThatShiftsKeepsItsItemsGroup() {
+    // Given the five items grouped; their ids are their places in the application's list
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+
+    // when the application removes its first item (always hidden), so that every other id shifts by one
+    QVERIFY(m_desk->world().removeStatusItem(m_items[0].id));
+    m_items.removeFirst();
+    m_desk->advance(4s);
+
+    // then each item keeps the group it had under its old id, and the hidden ones stay out of sight
+    QCOMPARE(model->entries().size(), 4);
+    QCOMPARE(entryWithId(*model, idOf(0))->group, ItemGroup::hidden);
+    QCOMPARE(entryWithId(*model, idOf(1))->group, ItemGroup::hidden);
+    QCOMPARE(entryWithId(*model, idOf(2))->group, ItemGroup::visible);
+    QCOMPARE(entryWithId(*model, idOf(3))->group, ItemGroup::visible);
+    QVERIFY(hiddenItemsAreOffScreen());
+    QCOMPARE(model->hiddenEntries().size(), 2);
 }
 
 void TogetherTest::aClickDuringTheHoverDelayLeavesTheBarOpen() {

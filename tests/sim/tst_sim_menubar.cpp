@@ -410,6 +410,31 @@ private slots:
         QVERIFY(newWindow != oldWindow);
         QCOMPARE(windowNamed(world(), newWindow)->frame, (ServerRect{1360, 0, 40, 24}));
     }
+
+    void anApplicationRecreatesAnItemsWindow() {
+        // given A B C D, C's menu open
+        const auto items = fourItems();
+        world().userMouseDown(ServerPoint{1370, 10});
+        world().userMouseUp(ServerPoint{1370, 10});
+        QCOMPARE(world().openMenus().size(), 1);
+        const auto oldWindow = world().item(items[2])->window;
+        // when C's application makes C anew
+        QVERIFY(world().recreateItemWindow(items[2]));
+        // then C keeps its place under a new number, the old number is gone, and its menu closed
+        QCOMPARE(barOrder(world()), items);
+        QVERIFY(!windowNamed(world(), oldWindow));
+        const auto newWindow = world().item(items[2])->window;
+        QVERIFY(newWindow != oldWindow);
+        QCOMPARE(windowNamed(world(), newWindow)->frame, (ServerRect{1360, 0, 40, 24}));
+        QVERIFY(world().openMenus().isEmpty());
+        // and Moxen's items are Moxen's to make
+        auto* moxen = world().launchMoxen();
+        auto moxenItem = moxen->platform().statusBar->statusItemWithLength(40);
+        QVERIFY(moxenItem);
+        for (const auto& item : world().menuBarItems())
+            if (item.ownedByMoxen)
+                QVERIFY(!world().recreateItemWindow(item.id));
+    }
 };
 
 QTEST_MAIN(TestSimMenuBar)

@@ -48,12 +48,14 @@ namespace moxen::soak {
 //    and the bar the user opened never closes by itself before the hide delay, nor under the pointer
 //    resting on it;
 //  - an item's group changes only by what the user did to that item (its group picker, a ⌘-drag by hand,
-//    a reorder of the bar's pictures) or when it is new (the first grouping, a new item's placement):
-//    never through a fault, a wake, a screen change, its application quitting and starting again, or
-//    Moxen's quit, kill or relaunch. Items are followed by their application and autosave name, which
-//    outlive both the application's and Moxen's runs. One exception is counted rather than flagged: an
-//    item still out for temporary use (or waiting to go back) when Moxen ended comes back in the group its
-//    place gives, as Moxen keeps no note of it across its runs;
+//    which shows once Moxen next reads the places, a reorder of the bar's pictures) or when it is new (the
+//    first grouping, a new item's placement): never through a fault, a wake, a screen change, its
+//    application quitting and starting again, an earlier item of its application going (ids made from
+//    child indexes shift), or Moxen's quit, kill or relaunch. Items are followed by their application and
+//    autosave name, which outlive both the application's and Moxen's runs. One exception is counted
+//    rather than flagged: an item Moxen could not put back before it ended (still out for temporary use,
+//    waiting to go back, or back in a window Moxen never saw) comes back in the group its place gives, as
+//    Moxen keeps no groups across its runs;
 //  - a click on a picture in the expansion bar brings out exactly that picture's item or says why not
 //    (one of temporary use's messages); a click Moxen rightly lets pass (busy, a menu open, not managing)
 //    is left out;
@@ -75,7 +77,7 @@ public:
     void beforeStep(const QString& verb, const QJsonObject& arguments);
     // How many groups were read anew after Moxen ended with the item out (see m_outAtEnd).
     int lostWhileOut() const { return m_lostWhileOut; }
-    // Group changes no act of the user explains: a broken promise with --intent, else only counted.
+    // Group changes no act of the user explains: a broken promise, only counted with --no-intent.
     int unexplainedGroups() const { return m_unexplainedGroups; }
     static void setIntentFlagged(bool flagged) { s_intentFlagged = flagged; }
     // The step could not be carried out: nothing it would have started is awaited.
@@ -109,7 +111,9 @@ private:
     std::optional<QString> liveness() const;
     // The item behind a window of the world, by its application and autosave name.
     QHash<quint32, QString> itemKeys() const;
-    void license(const QString& key, platform::Duration time);
+    // A user's act licenses a change of the item's group for a while; a ⌘-drag by hand until Moxen next
+    // reads the places (and a while after).
+    void license(const QString& key, platform::Duration time, bool byHand = false);
     void licenseByName(const QString& name, platform::Duration time);
     std::optional<QString> userIntent();
     // The bar closing by itself: before the hide delay after the user's last act, or under the resting
@@ -159,9 +163,13 @@ private:
     QSet<QString> m_outNow;
     QSet<QString> m_outAtEnd;
     QHash<QString, QString> m_keyOfId;
+    // The window each item had when Moxen last listed it, and whether the last check read Moxen's groups.
+    QHash<QString, quint32> m_lastWindow;
+    bool m_readingGroups = false;
+    QSet<QString> m_keysThisRun; // the items this run of Moxen has listed
     int m_lostWhileOut = 0;
     int m_unexplainedGroups = 0;
-    static inline bool s_intentFlagged = false;
+    static inline bool s_intentFlagged = true;
     // The click on a picture still waiting for its outcome, and a wrong outcome seen.
     struct PendingClick {
         QString name;

@@ -143,7 +143,8 @@ QJsonObject StepMaker::settingsStep(const SessionHost& host) {
             press = step("key", {{QStringLiteral("keyCode"), 11},
                                  {QStringLiteral("characters"), QStringLiteral("b")}});
         }
-        return then({clickUI(QStringLiteral("快捷键")), clickUI(QStringLiteral("录制快捷键，当前 ") + label), press});
+        return then(
+            {clickUI(QStringLiteral("快捷键")), clickUI(QStringLiteral("录制快捷键，当前 ") + label), press});
     }
     case 4:
         return then({clickUI(QStringLiteral("菜单栏布局")), clickUI(QStringLiteral("试试展开"))});

@@ -16,7 +16,7 @@ struct RunResult {
     std::optional<int> violation; // the step after which a promise broke
     QString what;                 // which promise, in one line
     int lostWhileOut = 0;         // groups read anew after Moxen ended with the item out (not flagged)
-    int unexplainedGroups = 0;    // group changes no user act explains (flagged only with --intent)
+    int unexplainedGroups = 0;    // group changes no user act explains (counted only with --no-intent)
     QJsonObject replay;           // the script that replays the run up to the violation exactly
 };
 

@@ -1,5 +1,6 @@
 // The soak's check that the settings window shows what is true: the layout page's group filter, every
-// row's group picker and the status line, read as a user reads them, against the model.
+// row's group picker and the status line, read as a user reads them (as the next frame draws them),
+// against the model.
 #include "SoakChecks.h"
 
 #include "app/AppDelegate.h"
@@ -18,10 +19,18 @@ std::optional<QString> Checker::shownIsTrue() const {
     auto* delegate = m_host.session() ? m_host.session()->delegate() : nullptr;
     if (!delegate || !delegate->settings() || !delegate->settings()->isVisible())
         return std::nullopt;
-    auto* root = m_contents->content(delegate->settings()->windowNumber());
-    if (!root)
+    // Read as a user sees the window: after the polish that comes before every frame, which is when a
+    // list view applies the rows' changes (read before it, a view still shows the rows it had).
+    QList<sim::UiElement> elements;
+    bool shown = false;
+    for (const auto& window : m_contents->visibleWindows()) {
+        if (window.number == delegate->settings()->windowNumber()) {
+            elements = window.elements;
+            shown = true;
+        }
+    }
+    if (!shown)
         return std::nullopt;
-    const auto elements = sim::readUiElements(root);
     const auto entries = m_model->entries();
     const QString status = m_model->statusText();
     static const QStringList statuses = {

@@ -42,6 +42,15 @@ QJsonObject StepMaker::next(const sim::World& world, const SessionHost& host) {
     if (!host.isRunning())
         return chance(0.7) ? step("launch")
                            : step("advance", {{QStringLiteral("seconds"), between(1, 20) / 10.0}});
+    // An application may rebuild its item while Moxen has it out for a while: the way back must still
+    // find it.
+    if (auto* session = host.session(); session && session->model() && session->model()->restoredEntry()) {
+        const auto window = session->model()->restoredEntry()->item.windowID;
+        for (const auto& item : sim::namedMenuBarItems(world)) {
+            if (window && item.item.window == *window && chance(0.1))
+                return step("recreateWindow", {{QStringLiteral("item"), item.id}});
+        }
+    }
     const int roll = between(0, 199);
     // Now and then the user leaves everything alone for a while: whatever Moxen had under way must end.
     if (roll < 8) {
@@ -131,7 +140,7 @@ QJsonObject StepMaker::systemStep(const sim::World& world) {
                          {QStringLiteral("item"), item}});
         }
         if (!theirs.isEmpty())
-            return step("removeItem",
+            return step(chance(0.2) ? "recreateWindow" : "removeItem",
                         {{QStringLiteral("item"), theirs[between(0, int(theirs.size()) - 1)].id}});
         return step("advance", {{QStringLiteral("seconds"), 1}});
     }

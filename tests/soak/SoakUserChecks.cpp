@@ -66,7 +66,7 @@ void Checker::beforeStep(const QString& verb, const QJsonObject& arguments) {
     if (verb == QLatin1String("drag")) {
         const auto named = sim::findNamedItem(m_world, arguments.value(QStringLiteral("item")).toString());
         if (named && !named->item.ownedByMoxen)
-            license(itemKeys().value(named->item.window), now);
+            license(itemKeys().value(named->item.window), now, true);
     } else if (verb == QLatin1String("dragUI")) {
         for (const auto* end : {"from", "to"}) {
             const QString name = arguments.value(QLatin1String(end)).toString();
@@ -209,11 +209,15 @@ QHash<quint32, QString> Checker::itemKeys() const {
     return keys;
 }
 
-void Checker::license(const QString& key, platform::Duration time) {
+void Checker::license(const QString& key, platform::Duration time, bool byHand) {
     if (key.isEmpty())
         return;
-    // While Moxen does not read the places, a move by hand shows whenever it reads them again.
-    if (!m_model || !m_host.isRunning() || !m_model->trusted() || !m_model->hasInitialized()) {
+    // Moxen reads places only at its first grouping and while the layout is edited; otherwise a move by
+    // hand shows whenever it reads them again (its next start, or editing).
+    const bool readsPlaces = m_model && m_host.isRunning() && m_model->trusted() &&
+                             m_model->hasInitialized() && m_model->editing();
+    if (byHand ? !readsPlaces
+               : (!m_model || !m_host.isRunning() || !m_model->trusted() || !m_model->hasInitialized())) {
         m_licensed.insert(key, platform::Duration::max());
         return;
     }
@@ -234,6 +238,8 @@ std::optional<QString> Checker::userIntent() {
     if (!m_host.isRunning() || !m_model) {
         m_outAtEnd += m_outNow;
         m_outNow.clear();
+        m_readingGroups = false;
+        m_keysThisRun.clear();
         return std::nullopt;
     }
     m_outNow.clear();
@@ -241,15 +247,40 @@ std::optional<QString> Checker::userIntent() {
         m_outNow.insert(m_keyOfId.value(restored->item.id));
     for (auto it = m_model->returningItems().cbegin(); it != m_model->returningItems().cend(); ++it)
         m_outNow.insert(m_keyOfId.value(it.key()));
-    if (!m_model->hasInitialized() || !m_model->trusted())
+    // Groups mean something only while Moxen manages the menu bar and has grouped it: without the
+    // permission, while another manager runs or while paused every item merely counts as visible.
+    if (!m_model->hasInitialized() || !m_model->trusted() || !m_model->canManage()) {
+        m_readingGroups = false;
         return std::nullopt;
+    }
     const auto now = m_world.scheduler().now();
     const auto keys = itemKeys();
+    // A grouping read afresh (a new run's first, or the first after Moxen stopped managing) reads the
+    // places: the moves by hand since show now. An item that came back in a window Moxen never saw (its
+    // application started again after Moxen's last look, or while Moxen did not manage) comes back where
+    // its place puts it, as Moxen keeps no groups across its runs and rereads them after a pause in
+    // managing: counted with the items out, not flagged.
+    const bool firstGrouping = !m_readingGroups;
+    m_readingGroups = true;
+    if (firstGrouping) {
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+            const auto seen = m_lastWindow.constFind(it.value());
+            if (seen != m_lastWindow.cend() && *seen != it.key())
+                m_outAtEnd.insert(it.value());
+        }
+    }
+    const bool readsPlaces = firstGrouping || m_model->editing();
     for (const auto& entry : m_model->entries()) {
         const QString key = entry.windowID ? keys.value(*entry.windowID) : QString();
         if (key.isEmpty())
             continue;
         m_keyOfId.insert(entry.id, key);
+        // An item this run of Moxen never listed, back in a new window: Moxen meets it as a new item.
+        const auto seen = m_lastWindow.constFind(key);
+        if (!m_keysThisRun.contains(key) && seen != m_lastWindow.cend() && *seen != *entry.windowID)
+            m_outAtEnd.insert(key);
+        m_keysThisRun.insert(key);
+        m_lastWindow.insert(key, *entry.windowID);
         const bool wasOut = m_outAtEnd.remove(key);
         // A new item is placed once: it may move while it waits, and a little after.
         if (m_model->newItemsToPlace().contains(entry.id))
@@ -262,7 +293,7 @@ std::optional<QString> Checker::userIntent() {
             continue;
         }
         const auto licensed = m_licensed.value(key, platform::Duration::min());
-        if (licensed == platform::Duration::max())
+        if (licensed == platform::Duration::max() && readsPlaces)
             m_licensed.insert(key, now + licenseTime);
         if (*known == entry.group)
             continue;
@@ -275,7 +306,7 @@ std::optional<QString> Checker::userIntent() {
             const QString broken =
                 QStringLiteral("item %1 went from %2 to %3 though the user did nothing to it")
                     .arg(entry.id, known->rawValue(), entry.group.rawValue());
-            // Without --intent such a change is counted and the run goes on (see soak.cpp).
+            // With --no-intent such a change is counted and the run goes on (see soak.cpp).
             if (s_intentFlagged)
                 return broken;
             ++m_unexplainedGroups;

@@ -2,7 +2,11 @@
 
 #include "app/Competitors.h"
 
+#include "sim/WorldFile.h"
+
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace moxen::soak {
 
@@ -26,6 +30,17 @@ QString competitorBundleID() {
     return competitorBundleIdentifiers().at(3);
 }
 
+std::optional<QJsonObject> defaultWorld(std::mt19937_64& random) {
+    QFile file(sim::WorldFile::defaultWorldPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonObject world = QJsonDocument::fromJson(file.readAll()).object();
+    if (world.isEmpty())
+        return std::nullopt;
+    world[QStringLiteral("captureLatencyMs")] = between(random, 5, 250);
+    return world;
+}
+
 QJsonObject generatedWorld(std::mt19937_64& random) {
     QJsonObject world;
     world[QStringLiteral("description")] = QStringLiteral("soak");
@@ -47,8 +62,9 @@ QJsonObject generatedWorld(std::mt19937_64& random) {
     world[QStringLiteral("permissions")] =
         QJsonObject{{QStringLiteral("accessibility"), chance(random, 0.85)},
                     {QStringLiteral("screenRecording"), chance(random, 0.5)}};
-    if (chance(random, 0.3))
-        world[QStringLiteral("moveAnimationMs")] = 50 * between(random, 1, 8);
+    // Moves animate and pictures take a while to come, as on a Mac.
+    world[QStringLiteral("moveAnimationMs")] = 50 * between(random, 1, 8);
+    world[QStringLiteral("captureLatencyMs")] = between(random, 5, 250);
     // Half the worlds serve each background read at its own time, so scans race the world's changes.
     if (chance(random, 0.5))
         world[QStringLiteral("readLatencyMs")] = between(random, 1, 5);

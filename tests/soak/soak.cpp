@@ -3,15 +3,15 @@
 // script that replays the run exactly (open it with `moxen --script`).
 //
 //   soak [--seed N] [--seeds K] [--steps S] [--world default|generated|both] [--out DIR] [--refusals]
-//        [--intent]            --refusals: also how often each drawn step was refused, and why
-//                              --intent: a group change that no act of the user explains is a broken
-//                              promise; without it such changes are only counted in the summary, as
-//                              groups still change after a relaunch and when ids shift (see
-//                              tests/soak/replays/open/README.md)
+//        [--no-intent]         --refusals: also how often each drawn step was refused, and why
+//                              --no-intent: a group change that no act of the user explains is only
+//                              counted in the summary, not a broken promise (--intent, the default, is
+//                              still understood)
 //   soak --replay FILE...      runs kept scripts with the same checks (SOAK_SNAPSHOTS=1 in the
 //                              environment: their snapshot steps print to standard error)
 // The promises are listed in SoakChecks.h. The summary also counts the groups read anew after Moxen ended
-// with an item out for temporary use, which it keeps no note of across its runs (not flagged).
+// with an item it could not put back (out for temporary use, waiting to go back, or back in a window it
+// never saw), which it keeps no note of across its runs (not flagged).
 #include "SoakChecks.h"
 #include "SoakRun.h"
 #include "SoakWorld.h"
@@ -75,12 +75,14 @@ int main(int argc, char** argv) {
                       QStringLiteral("DIR"), QStringLiteral(".")});
     parser.addOption({QStringLiteral("refusals"), QStringLiteral("print why drawn steps were refused")});
     parser.addOption({QStringLiteral("intent"),
-                      QStringLiteral("a group change no act of the user explains is a violation")});
+                      QStringLiteral("a group change no act of the user explains is a violation (default)")});
+    parser.addOption({QStringLiteral("no-intent"),
+                      QStringLiteral("a group change no act of the user explains is only counted")});
     parser.addOption({QStringLiteral("replay"), QStringLiteral("run kept scripts with the checks")});
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("scripts for --replay"));
     parser.process(application);
 
-    Checker::setIntentFlagged(parser.isSet(QStringLiteral("intent")));
+    Checker::setIntentFlagged(!parser.isSet(QStringLiteral("no-intent")));
     if (parser.isSet(QStringLiteral("replay")))
         return replayFiles(parser.positionalArguments());
 
@@ -103,11 +105,8 @@ int main(int argc, char** argv) {
         // Even seeds run on the default world when both are asked for, odd ones on a generated world.
         const bool generated =
             worlds == QLatin1String("generated") || (worlds == QLatin1String("both") && seed % 2);
-        std::optional<QJsonObject> world;
-        if (generated) {
-            std::mt19937_64 random(seed ^ 0x5eed);
-            world = generatedWorld(random);
-        }
+        std::mt19937_64 random(seed ^ 0x5eed);
+        const std::optional<QJsonObject> world = generated ? generatedWorld(random) : defaultWorld(random);
         const auto result = runSeed(seed, steps, world);
         total += result.steps;
         lostWhileOut += result.lostWhileOut;
@@ -149,6 +148,6 @@ int main(int argc, char** argv) {
             .arg(violations)
             .arg(lostWhileOut)
             .arg(unexplainedGroups)
-            .arg(parser.isSet(QStringLiteral("intent")) ? QString() : QStringLiteral(" (not flagged)")));
+            .arg(parser.isSet(QStringLiteral("no-intent")) ? QStringLiteral(" (not flagged)") : QString()));
     return violations == 0 ? 0 : 1;
 }
