@@ -324,6 +324,10 @@ void ScriptTourTest::snapshotsShowPicturesAndTheIconCache() {
     QVERIFY(QDir().mkpath(folder));
     QImage picture(44, 48, QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
+    // A glyph in it: a fully transparent picture counts as none.
+    for (int y = 16; y < 32; ++y)
+        for (int x = 14; x < 30; ++x)
+            picture.setPixelColor(x, y, Qt::black);
     // "org.example.a:0" in Base64
     QVERIFY(picture.save(QDir(folder).filePath(QStringLiteral("b3JnLmV4YW1wbGUuYTow.png")), "PNG"));
     QFile stray(QDir(folder).filePath(QStringLiteral("notes.txt")));
