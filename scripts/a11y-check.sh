@@ -68,27 +68,9 @@ mkdir -p "$home"
 world="$work/world.json"
 jq --arg home "$home" '. + {homeFolder: $home}' "$root/sim/worlds/default.json" >"$world"
 
-# The first display number without a server or a lock.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-
-wait_for() {
-  local description="$1"
-  shift
-  local tries=$((timeout * 10))
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "timed out after ${timeout}s waiting for $description"
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-    sleep 0.1
-  done
-}
-wait_for "the X server on $DISPLAY" xdotool getmouselocation
+# shellcheck source=scripts/x-desktop.sh
+source "$root/scripts/x-desktop.sh"
+start_x
 
 # A session bus of our own; it prints its address and its process id.
 dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 >"$work/bus.out" 2>"$work/bus.log" \

@@ -13,25 +13,20 @@ timeout=15
 command -v convert >/dev/null || { echo "picker-shots: ImageMagick's convert is missing" >&2; exit 1; }
 mkdir -p "$out"
 moxen="$build/program/moxen"; work="$(mktemp -d)"
-fail(){ echo "FAILED: $*" >&2; exit 1; }
+fail(){ echo "picker-shots: FAILED: $*" >&2; exit 1; }
 cleanup(){ set +e; kill $moxen_pid $xvfb_pid 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
 moxen_pid=""; xvfb_pid=""; trap cleanup EXIT
 home="$work/home"; mkdir -p "$home"; world="$work/world.json"
 jq --arg home "$home" '. + {homeFolder: $home, screens: [{frame: [0, 0, 920, 690]}]}' "$root/sim/worlds/default.json" >"$world"
 snapshot="$work/snapshot.json"
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 & xvfb_pid=$!
-wait_for(){ local d="$1"; shift; local t=$((timeout*10)); until "$@" >/dev/null 2>&1; do t=$((t-1)); [ $t -le 0 ] && fail "$d"; sleep 0.1; done; }
-shows(){ jq -e "$1" "$snapshot"; }
-centre(){ jq -r "(.desktop) as \$d | ($1) as \$f | \"\(\$d.x + (\$f.x + \$f.width / 2) * \$d.scale | floor) \(\$d.y + (\$f.y + \$f.height / 2) * \$d.scale | floor)\"" "$snapshot"; }
+# shellcheck source=scripts/x-desktop.sh
+source "$root/scripts/x-desktop.sh"
+start_x
 click_at(){ xdotool mousemove --sync "$1" "$2"; xdotool click "${3:-1}"; }
 # The window's frame in screen pixels, from the snapshot.
 frame(){ jq -r "(.desktop) as \$d | ($settings | .frame) as \$f | \"\(\$f.width * \$d.scale | floor)x\(\$f.height * \$d.scale | floor)+\(\$d.x + \$f.x * \$d.scale | floor)+\(\$d.y + \$f.y * \$d.scale | floor)\"" "$snapshot"; }
 # Real time only lets the desktop draw what the pointer did.
 shot(){ sleep 0.6; xwd -root -silent | convert xwd:- -crop "$(frame)" +repage "$out/$1.png"; }
-wait_for "X" xdotool getmouselocation
 QT_QPA_PLATFORM=xcb "$moxen" --world "$world" --snapshot-file "$snapshot" >"$work/moxen.log" 2>&1 & moxen_pid=$!
 chevron='.menuBar[] | select(.id == "Moxen.Toggle" and .onscreen) | .frame'
 wait_for chevron shows "[$chevron] | length == 1"; wait_for scale shows '.desktop.scale > 0'

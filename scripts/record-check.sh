@@ -61,41 +61,9 @@ jq --arg home "$home" '. + {homeFolder: $home}' "$root/sim/worlds/default.json" 
 snapshot="$work/snapshot.json"
 recording="$work/session.json"
 
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-
-wait_for() {
-  local description="$1"
-  shift
-  local tries=$((timeout * 10))
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    if [ "$tries" -le 0 ]; then
-      fail "timed out after ${timeout}s waiting for $description"
-    fi
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-    if [ -n "$moxen_pid" ] && ! kill -0 "$moxen_pid" 2>/dev/null; then
-      fail "moxen ended: $(cat "$work/moxen.log")"
-    fi
-    sleep 0.1
-  done
-}
-
-shows() {
-  jq -e "$1" "$snapshot"
-}
-
-# The screen pixel of the centre of a frame in window-server points (jq filter on the snapshot).
-centre() {
-  jq -r "(.desktop) as \$d | ($1) as \$f
-         | \"\(\$d.x + (\$f.x + \$f.width / 2) * \$d.scale | floor) \(\$d.y + (\$f.y + \$f.height / 2) * \$d.scale | floor)\"" \
-    "$snapshot"
-}
+# shellcheck source=scripts/x-desktop.sh
+source "$root/scripts/x-desktop.sh"
+start_x
 
 # The screen pixel of a point in window-server points.
 pixel() {
@@ -128,7 +96,6 @@ element() {
   echo "[.ui[].elements[] | select(.name == \"$1\")][0] | .frame"
 }
 
-wait_for "the X server on $DISPLAY" xdotool getmouselocation
 echo "record-check: moxen on $DISPLAY" >&2
 QT_QPA_PLATFORM=xcb "$moxen" --world "$world" --snapshot-file "$snapshot" --record "$recording" \
   >"$work/moxen.log" 2>&1 &

@@ -55,44 +55,9 @@ jq --arg home "$home" '. + {homeFolder: $home}' "$root/sim/worlds/default.json" 
 preferences="$home/Library/Application Support/Moxen/preferences.json"
 snapshot="$work/snapshot.json"
 
-# The first display number without a server or a lock.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-
-# Polls a command every tenth of a second until it succeeds; fails with the description after the timeout.
-wait_for() {
-  local description="$1"
-  shift
-  local tries=$((timeout * 10))
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    if [ "$tries" -le 0 ]; then
-      fail "timed out after ${timeout}s waiting for $description"
-    fi
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-    if [ -n "$moxen_pid" ] && ! kill -0 "$moxen_pid" 2>/dev/null; then
-      fail "moxen ended: $(cat "$work/moxen.log")"
-    fi
-    sleep 0.1
-  done
-}
-
-# Succeeds when the jq filter is true of the latest snapshot.
-shows() {
-  jq -e "$1" "$snapshot"
-}
-
-# Prints the screen pixel of the centre of the frame the jq filter selects in the latest snapshot.
-centre() {
-  jq -r "(.desktop) as \$d | ($1) as \$f
-         | \"\(\$d.x + (\$f.x + \$f.width / 2) * \$d.scale | floor) \(\$d.y + (\$f.y + \$f.height / 2) * \$d.scale | floor)\"" \
-    "$snapshot"
-}
+# shellcheck source=scripts/x-desktop.sh
+source "$root/scripts/x-desktop.sh"
+start_x
 
 # Moves the pointer to the point and clicks there with the button, as a user would.
 click_at() {
@@ -100,8 +65,6 @@ click_at() {
   xdotool mousemove --sync "$x" "$y"
   xdotool click "$button"
 }
-
-wait_for "the X server on $DISPLAY" xdotool getmouselocation
 
 echo "xvfb-check: moxen on $DISPLAY" >&2
 QT_QPA_PLATFORM=xcb "$moxen" --world "$world" --snapshot-file "$snapshot" >"$work/moxen.log" 2>&1 &

@@ -1,0 +1,49 @@
+# shellcheck shell=bash
+# Sourced by the scripts that drive the interactive desktop under a real X server: the first free
+# display, Xvfb on it, bounded waits, and points read from the desktop's snapshot file.
+# The sourcing script defines fail (its own prefix), and sets work (a temporary folder), timeout
+# (seconds a wait may take) and snapshot (the file `moxen --snapshot-file` keeps); moxen_pid once the
+# desktop runs. start_x sets xvfb_pid and DISPLAY.
+
+# Starts Xvfb on the first display number without a server or a lock, and waits until it answers.
+start_x() {
+  local display=99
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+  done
+  export DISPLAY=":$display"
+  Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  wait_for "the X server on $DISPLAY" xdotool getmouselocation
+}
+
+# Polls a command every tenth of a second until it succeeds; fails with the description after the
+# timeout, or at once when Xvfb or the desktop has ended.
+wait_for() {
+  local description="$1"
+  shift
+  local tries=$((timeout * 10))
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    if [ "$tries" -le 0 ]; then
+      fail "timed out after ${timeout}s waiting for $description"
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
+    if [ -n "${moxen_pid:-}" ] && ! kill -0 "$moxen_pid" 2>/dev/null; then
+      fail "moxen ended: $(cat "$work/moxen.log")"
+    fi
+    sleep 0.1
+  done
+}
+
+# Succeeds when the jq filter is true of the latest snapshot.
+shows() {
+  jq -e "$1" "$snapshot"
+}
+
+# Prints the screen pixel of the centre of the frame (in window-server points) the jq filter selects.
+centre() {
+  jq -r "(.desktop) as \$d | ($1) as \$f
+         | \"\(\$d.x + (\$f.x + \$f.width / 2) * \$d.scale | floor) \(\$d.y + (\$f.y + \$f.height / 2) * \$d.scale | floor)\"" \
+    "$snapshot"
+}
