@@ -102,8 +102,8 @@ build() {
     ;;
   discovery_values)
     compile "$out/obj/$target" "$root/fuzz/discovery_values.cpp" \
-      "$root/discovery/Accessibility.cpp" "$root/discovery/WindowInfo.cpp" "$root/discovery/StatusEntry.cpp" \
-      "$root/core/ItemGroup.cpp" "$root/platform/Async.cpp"
+      "$root/discovery/Accessibility.cpp" "$root/discovery/BlankPicture.cpp" "$root/discovery/WindowInfo.cpp" \
+      "$root/discovery/StatusEntry.cpp" "$root/core/ItemGroup.cpp" "$root/platform/Async.cpp"
     ;;
   *)
     echo "fuzz: no target $target" >&2
