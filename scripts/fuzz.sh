@@ -48,6 +48,29 @@ qt_libs=($(pkg-config --libs Qt6Core Qt6Gui) -lQCoro6Core)
 flags=(-std=c++20 -gline-tables-only -O1 -fPIC -fno-omit-frame-pointer -fno-sanitize-recover=all
   -Wall -Wextra -Wpedantic -Werror -I"$root" "${qt_flags[@]}")
 
+# Two at a time, like the builds and the runs below: the machines have two cores.
+jobs=2
+
+# throttle <pid>: remembers a job started in the background, and waits for the oldest while too many run.
+# A job that fails ends the script (set -e).
+running=()
+throttle() {
+  running+=("$1")
+  if [ ${#running[@]} -ge $jobs ]; then
+    wait "${running[0]}"
+    running=("${running[@]:1}")
+  fi
+}
+
+# finish: waits for every job still running.
+finish() {
+  local pid
+  for pid in "${running[@]}"; do
+    wait "$pid"
+  done
+  running=()
+}
+
 # compile <object folder> <source>...: one object per source, into the folder, listed in compiled.
 compile() {
   local folder="$1"
@@ -58,9 +81,11 @@ compile() {
   for source in "$@"; do
     object="$folder/$(basename "${source%.cpp}").o"
     "${launcher[@]}" "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link,address,undefined \
-      -fno-sanitize=function -c "$source" -o "$object"
+      -fno-sanitize=function -c "$source" -o "$object" &
+    throttle $!
     compiled+=("$object")
   done
+  finish
 }
 
 # link <target> <object>...
@@ -141,9 +166,9 @@ done
 
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp:print_suppressions=0}"
-for target in $targets; do
-  echo "fuzz: running $target" >&2
-  dict=()
+# fuzz <target>: one target over its budget; its output goes to <target>.log.
+fuzz() {
+  local target="$1" dict=() runs seconds
   if [ -f "$root/fuzz/$target.dict" ]; then
     dict=(-dict="$root/fuzz/$target.dict")
   fi
@@ -154,5 +179,35 @@ for target in $targets; do
   (cd "$out" && "$out/$target" \
     -runs="${MOXEN_FUZZ_RUNS:-$runs}" -max_total_time="${MOXEN_FUZZ_TIME:-$seconds}" -seed="$seed" \
     -max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
-    "$out/corpus/$target" "$root/fuzz/corpus/$target")
+    "$out/corpus/$target" "$root/fuzz/corpus/$target") >"$out/$target.log" 2>&1
+}
+
+# report <index>: waits for that run and prints its log, the whole of it when the target failed.
+failed=0
+report() {
+  if wait "${pids[$1]}"; then
+    echo "fuzz: ${names[$1]} passed" >&2
+    tail -n 12 "$out/${names[$1]}.log" >&2
+  else
+    echo "fuzz: ${names[$1]} FAILED" >&2
+    cat "$out/${names[$1]}.log" >&2
+    failed=1
+  fi
+}
+
+# Two targets run side by side, each on a core of its own for its whole budget.
+pids=()
+names=()
+for target in $targets; do
+  if [ ${#pids[@]} -ge $jobs ]; then
+    report $((${#pids[@]} - jobs))
+  fi
+  echo "fuzz: running $target" >&2
+  fuzz "$target" &
+  pids+=($!)
+  names+=("$target")
 done
+for ((i = ${#pids[@]} > jobs ? ${#pids[@]} - jobs : 0; i < ${#pids[@]}; i++)); do
+  report "$i"
+done
+exit $failed
