@@ -3,7 +3,12 @@
 #include "discovery/Accessibility.h"
 #include "platform/AXService.h"
 #include "platform/Platform.h"
+#include "platform/VirtualScheduler.h"
 #include "platform/Workspace.h"
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
 
 namespace moxen::bench {
 
@@ -39,6 +44,29 @@ int floorReads(const platform::Platform& services) {
         }
     }
     return windows.isEmpty() ? -1 : items;
+}
+
+double medianJobCpuSeconds(platform::VirtualScheduler& clock, const std::function<void()>& work) {
+    const auto threadCpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    std::vector<double> samples;
+    for (int i = 0; i < 51; ++i) {
+        double cpu = 0;
+        clock.runDetached(
+            [&] {
+                const double before = threadCpuSeconds();
+                work();
+                cpu = threadCpuSeconds() - before;
+            },
+            [] {});
+        clock.runUntilIdle();
+        samples.push_back(cpu);
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
 }
 
 } // namespace moxen::bench

@@ -47,26 +47,7 @@ double residentMegabytes() {
 // The floor of one poll, as a background job like the scan: one window-list read and one accessibility
 // walk, the simulated Mac answering. Median CPU seconds of the job's thread.
 double floorCpuSeconds(platform::VirtualScheduler& clock, const platform::Platform& services) {
-    std::vector<double> samples;
-    for (int i = 0; i < 51; ++i) {
-        double cpu = 0;
-        clock.runDetached(
-            [&] {
-                const auto now = [] {
-                    timespec t{};
-                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-                    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-                };
-                const double before = now();
-                bench::floorReads(services);
-                cpu = now() - before;
-            },
-            [] {});
-        clock.runUntilIdle();
-        samples.push_back(cpu);
-    }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return bench::medianJobCpuSeconds(clock, [&] { bench::floorReads(services); });
 }
 
 // What the simulated Mac spends answering one poll, as a background job like the scan: the reads a poll
@@ -119,27 +100,10 @@ double answerCpuSeconds(platform::VirtualScheduler& clock, const platform::Platf
         }
         return kept;
     };
-    std::vector<double> samples;
-    for (int i = 0; i < 51; ++i) {
-        double cpu = 0;
-        clock.runDetached(
-            [&] {
-                const auto now = [] {
-                    timespec t{};
-                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-                    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-                };
-                const double before = now();
-                volatile qsizetype kept = answers();
-                Q_UNUSED(kept);
-                cpu = now() - before;
-            },
-            [] {});
-        clock.runUntilIdle();
-        samples.push_back(cpu);
-    }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return bench::medianJobCpuSeconds(clock, [&] {
+        volatile qsizetype kept = answers();
+        Q_UNUSED(kept);
+    });
 }
 
 double cpuSeconds() {

@@ -4,10 +4,8 @@
 #   The cache stays where ccache keeps it (CCACHE_DIR, by default ~/.cache/ccache), never in the clone.
 #   Paths under the clone are hashed relative to it (CCACHE_BASEDIR), and the working folder is left out
 #   of the hash (CCACHE_NOHASHDIR), so a fresh clone elsewhere hits what an earlier clone compiled.
-#   The libraries and tests build on precompiled headers, which ccache caches only with these sloppinesses.
 moxen_ccache="$(command -v ccache || true)"
 if [ -n "$moxen_ccache" ]; then
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
   export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
-  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 fi

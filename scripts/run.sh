@@ -2,6 +2,7 @@
 # Installs what is missing, builds Moxen and runs it on the simulated Mac: the interactive desktop when
 # there is a display; without one, the built-in tour headless, with its pictures written to a folder.
 #   MOXEN_BUILD_DIR   build folder (default build/, shared with scripts/test.sh)
+#   MOXEN_SANITIZE    as for scripts/test.sh (default address,undefined; none for a plain Debug build)
 #   MOXEN_TOUR_DIR    where the tour's pictures go without a display (default tour-screenshots/)
 # Arguments are passed to moxen in interactive mode (for example --settings or --world FILE).
 set -euo pipefail
@@ -11,8 +12,9 @@ build="${MOXEN_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/setup.sh"
 
-# The same configuration as the test command, so both share one build folder.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOXEN_WERROR=ON >/dev/null
+# shellcheck source=scripts/configure.sh
+source "$root/scripts/configure.sh"
+moxen_configure "$build" >/dev/null
 cmake --build "$build" --target moxen -j2
 
 moxen="$build/program/moxen"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Moxen (Debug, so assertions are on) and runs every test.
+# Installs what is missing, builds Moxen (Debug, so assertions are on, with AddressSanitizer and
+# UndefinedBehaviorSanitizer, see scripts/sanitizer-env.sh) and runs every test.
 # Exits non-zero if anything fails.
 #   MOXEN_BUILD_DIR   build folder (default build/)
-#   MOXEN_SANITIZE    sanitizers to build with: address,undefined or thread (default none)
+#   MOXEN_SANITIZE    sanitizers to build with: address,undefined (default), thread, or none
 #   MOXEN_CTEST_ARGS  extra ctest arguments, e.g. "-L threaded"
 #   MOXEN_BUILD_ONLY_LABEL  build only the test programs with this ctest label (and what they need)
 #   MOXEN_BUILD_TARGETS     what to build otherwise (default: everything, benchmarks included);
@@ -14,17 +15,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MOXEN_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/setup.sh"
-# shellcheck source=scripts/ccache-env.sh
-source "$root/scripts/ccache-env.sh"
-
-configure=(-S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOXEN_WERROR=ON)
-if [ -n "${MOXEN_SANITIZE:-}" ]; then
-  configure+=("-DMOXEN_SANITIZE=${MOXEN_SANITIZE}")
-fi
-if [ -n "$moxen_ccache" ]; then
-  configure+=("-DCMAKE_CXX_COMPILER_LAUNCHER=$moxen_ccache")
-fi
-cmake "${configure[@]}"
+# shellcheck source=scripts/configure.sh
+source "$root/scripts/configure.sh"
+moxen_configure "$build"
 if [ -n "${MOXEN_BUILD_ONLY_LABEL:-}" ]; then
   # Each test is registered under the name of its program.
   mapfile -t targets < <(cd "$build" && ctest -N -L "$MOXEN_BUILD_ONLY_LABEL" | sed -n 's/^ *Test *#[0-9]*: //p')

@@ -5,6 +5,10 @@
 # (seconds a wait may take) and snapshot (the file `moxen --snapshot-file` keeps); moxen_pid once the
 # desktop runs. start_x sets xvfb_pid and DISPLAY.
 
+# The desktop comes from the test command's build folder, with its sanitizers and their options.
+# shellcheck source=scripts/sanitizer-env.sh
+source "$(dirname "${BASH_SOURCE[0]}")/sanitizer-env.sh"
+
 # Starts Xvfb on the first display number without a server or a lock, and waits until it answers.
 start_x() {
   local display=99

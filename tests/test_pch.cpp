@@ -1,1 +1,0 @@
-// Only here to build the precompiled header the tests share.
