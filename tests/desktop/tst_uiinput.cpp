@@ -9,8 +9,7 @@
 #include "program/session/Session.h"
 #include "sim/World.h"
 #include "sim/WorldFile.h"
-#include "sim/script/Script.h"
-#include "sim/script/ScriptRunner.h"
+#include "tests/support/ScriptSteps.h"
 
 #include <QDir>
 #include <QImage>
@@ -65,16 +64,15 @@ private slots:
     void stepsThatCannotFindTheirTargetSayWhyInOneLine();
 
 private:
-    // Runs one step given as JSON; false with the reason in m_error when it could not be carried out.
-    bool step(const QByteArray& json);
-    QJsonObject snapshot();
+    // Runs one step given as JSON; false with the reason in m_steps->error() when it could not be carried
+    // out.
+    bool step(const QByteArray& json) { return m_steps->step(json); }
+    QJsonObject snapshot() { return m_steps->snapshot(); }
 
     std::unique_ptr<platform::VirtualScheduler> m_clock;
     std::unique_ptr<sim::World> m_world;
     std::unique_ptr<SessionHost> m_host;
-    std::unique_ptr<sim::ScriptRunner> m_runner;
-    QList<QJsonObject> m_snapshots;
-    QString m_error;
+    std::unique_ptr<test::ScriptSteps> m_steps;
 };
 
 void UiInputTest::init() {
@@ -84,8 +82,7 @@ void UiInputTest::init() {
     QVERIFY(description);
     QVERIFY(!sim::WorldFile::apply(description.value(), *m_world));
     m_host = std::make_unique<SessionHost>(*m_world);
-    m_runner = std::make_unique<sim::ScriptRunner>(*m_world, *m_clock, *m_host);
-    m_runner->setSnapshotSink([this](const QJsonObject& s) { m_snapshots.append(s); });
+    m_steps = std::make_unique<test::ScriptSteps>(*m_world, *m_clock, *m_host);
 
     // Moxen opens its settings window when asked to; the probe stands in for its content.
     QVERIFY(step(R"({"do": "launch", "args": ["--settings"]})"));
@@ -97,27 +94,10 @@ void UiInputTest::init() {
 }
 
 void UiInputTest::cleanup() {
-    m_runner.reset();
+    m_steps.reset();
     m_host.reset();
     m_world.reset();
     m_clock.reset();
-    m_snapshots.clear();
-    m_error.clear();
-}
-
-bool UiInputTest::step(const QByteArray& json) {
-    QString error;
-    const auto script = sim::Script::parse("{\"steps\": [" + json + "]}", QString(), &error);
-    if (!script)
-        qFatal("unreadable step %s: %s", json.constData(), qPrintable(error));
-    m_error.clear();
-    return m_runner->runStep(script->steps.first(), &m_error);
-}
-
-QJsonObject UiInputTest::snapshot() {
-    if (!step(R"({"do": "snapshot"})"))
-        return {};
-    return m_snapshots.last();
 }
 
 void UiInputTest::snapshotListsWhatTheWindowShows() {
@@ -155,9 +135,10 @@ void UiInputTest::snapshotListsWhatTheWindowShows() {
 
 void UiInputTest::clickUIFlipsTheSwitchInTheModel() {
     // When
-    QVERIFY2(step(R"({"do": "clickUI", "name": "暂停管理", "window": "Moxen"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "暂停管理", "window": "Moxen"})"),
+             qPrintable(m_steps->error()));
     const QJsonObject on = snapshot();
-    QVERIFY2(step(R"({"do": "clickUI", "name": "暂停管理"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "暂停管理"})"), qPrintable(m_steps->error()));
     const QJsonObject off = snapshot();
 
     // Then: the switch's handler ran, so the model and the switch agree each time.
@@ -172,9 +153,9 @@ void UiInputTest::typeTextGoesIntoTheFocusedField() {
     QVERIFY(!step(R"({"do": "typeText", "text": "x"})"));
 
     // When: a click puts the keys into the field, and text arrives as keys.
-    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索项目"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "typeText", "text": "Moss Clock!"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "typeText", "text": "摩斯"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索项目"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "typeText", "text": "Moss Clock!"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "typeText", "text": "摩斯"})"), qPrintable(m_steps->error()));
     const QJsonObject s = snapshot();
 
     // Then: each character once, in order, shifted ones included; the world saw them as key presses.
@@ -189,8 +170,8 @@ void UiInputTest::typeTextGoesIntoTheFocusedField() {
 
 void UiInputTest::pickerChoiceIsMadeInItsPopup() {
     // When: the picker opens, and its choice is clicked like any other element.
-    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_steps->error()));
     const QJsonObject s = snapshot();
 
     // Then
@@ -204,7 +185,7 @@ void UiInputTest::dragUIMovesWhatIsHeld() {
     const QRectF target = frameOf(elementNamed(snapshot(), QStringLiteral("终点")));
 
     // When
-    QVERIFY2(step(R"({"do": "dragUI", "from": "把手", "to": "终点"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "dragUI", "from": "把手", "to": "终点"})"), qPrintable(m_steps->error()));
 
     // Then: the handle followed the pointer to the target's centre; the button is up again.
     const QRectF handle = frameOf(elementNamed(snapshot(), QStringLiteral("把手")));
@@ -216,7 +197,7 @@ void UiInputTest::dragUIMovesWhatIsHeld() {
 
 void UiInputTest::pointerEntersAndLeavesTheContent() {
     // When: the pointer rests on the marker, then leaves the window altogether.
-    QVERIFY2(step(R"({"do": "hoverUI", "name": "指针不在"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "hoverUI", "name": "指针不在"})"), qPrintable(m_steps->error()));
     const QJsonObject over = snapshot();
     m_world->userMouseMove({5, 500});
     const QJsonObject away = snapshot();
@@ -228,13 +209,13 @@ void UiInputTest::pointerEntersAndLeavesTheContent() {
 
 void UiInputTest::twoQuickClicksAreADoubleClick() {
     // Given: one click, then a pause longer than a double click's.
-    QVERIFY2(step(R"({"do": "clickUI", "name": "双击我"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "双击我"})"), qPrintable(m_steps->error()));
     QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "双击我"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "双击我"})"), qPrintable(m_steps->error()));
     QVERIFY(!elementNamed(snapshot(), QStringLiteral("双击我")).isEmpty());
 
     // When: a second click at once.
-    QVERIFY2(step(R"({"do": "clickUI", "name": "双击我"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "双击我"})"), qPrintable(m_steps->error()));
 
     // Then
     QVERIFY(!elementNamed(snapshot(), QStringLiteral("已双击")).isEmpty());
@@ -244,13 +225,13 @@ void UiInputTest::picturesDrawTheLiveContentWhichStillTakesInput() {
     // Given: a run that takes pictures, so a desktop view draws Moxen's windows.
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    m_runner->setScreenshotFolder(folder.path());
+    m_steps->runner().setScreenshotFolder(folder.path());
     const QRectF handle = frameOf(elementNamed(snapshot(), QStringLiteral("把手")));
 
     // When: the switch and the field are used while the desktop shows them.
-    QVERIFY2(step(R"({"do": "clickUI", "name": "暂停管理"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索项目"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "typeText", "text": "ok"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "暂停管理"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索项目"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "typeText", "text": "ok"})"), qPrintable(m_steps->error()));
     const QJsonObject s = snapshot();
 
     // Then: the picture shows the content at its place (the orange handle), and input still reaches it.
@@ -268,7 +249,7 @@ void UiInputTest::closeWindowRunsTheCloseHandler() {
     m_host->session()->delegate()->settings()->setWillClose([&closed] { ++closed; });
 
     // When
-    QVERIFY2(step(R"({"do": "closeWindow", "title": "Moxen"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "closeWindow", "title": "Moxen"})"), qPrintable(m_steps->error()));
 
     // Then: the handler ran once, and the window is gone from the screen and from "ui".
     QCOMPARE(closed, 1);
@@ -289,7 +270,7 @@ void UiInputTest::killLeavesNoItemOfMoxens() {
     QCOMPARE(before, 3);
 
     // When
-    QVERIFY2(step(R"({"do": "kill"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "kill"})"), qPrintable(m_steps->error()));
     const QJsonObject s = snapshot();
 
     // Then: no item, window or model of Moxen's is left, and nothing of it ran on the way out.
@@ -301,14 +282,14 @@ void UiInputTest::killLeavesNoItemOfMoxens() {
     QVERIFY(!m_host->isRunning());
     // A second kill has nothing to end; a launch starts Moxen again.
     QVERIFY(!step(R"({"do": "kill"})"));
-    QVERIFY2(step(R"({"do": "launch"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "launch"})"), qPrintable(m_steps->error()));
 }
 
 void UiInputTest::changeScreensReplacesTheScreens() {
     // When
     QVERIFY2(step(R"({"do": "changeScreens", "screens": [
         {"frame": [0, 0, 1440, 900]}, {"frame": [1440, 0, 1920, 1080]}]})"),
-             qPrintable(m_error));
+             qPrintable(m_steps->error()));
 
     // Then
     const auto screens = m_world->screens();
@@ -343,8 +324,8 @@ void UiInputTest::stepsThatCannotFindTheirTargetSayWhyInOneLine() {
     QVERIFY(!step(json));
 
     // Then: one line that names the step and says why.
-    QVERIFY2(m_error.endsWith(reason), qPrintable(m_error));
-    QVERIFY(!m_error.contains(QLatin1Char('\n')));
+    QVERIFY2(m_steps->error().endsWith(reason), qPrintable(m_steps->error()));
+    QVERIFY(!m_steps->error().contains(QLatin1Char('\n')));
 }
 
 QTEST_MAIN(UiInputTest)

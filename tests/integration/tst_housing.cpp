@@ -8,8 +8,7 @@
 #include "program/session/Session.h"
 #include "sim/MoxenIdentity.h"
 #include "sim/World.h"
-#include "sim/script/Script.h"
-#include "sim/script/ScriptRunner.h"
+#include "tests/support/ScriptSteps.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -97,9 +96,10 @@ private:
     // application each, none with a menu title in the way. Moxen launched with its settings window
     // and run for four seconds.
     bool arrange(double width, bool housing, int visible, double firstLength = 40);
-    // Runs one step given as JSON; false with the reason in m_error when it could not be carried out.
-    bool step(const QByteArray& json);
-    QJsonObject snapshot();
+    // Runs one step given as JSON; false with the reason in m_steps->error() when it could not be carried
+    // out.
+    bool step(const QByteArray& json) { return m_steps->step(json); }
+    QJsonObject snapshot() { return m_steps->snapshot(); }
     // Flips the general page's switch, closes the settings window.
     bool switchOn();
     // Clicks the chevron and runs until the expansion has ended.
@@ -112,9 +112,7 @@ private:
     std::unique_ptr<platform::VirtualScheduler> m_clock;
     std::unique_ptr<sim::World> m_world;
     std::unique_ptr<SessionHost> m_host;
-    std::unique_ptr<sim::ScriptRunner> m_runner;
-    QList<QJsonObject> m_snapshots;
-    QString m_error;
+    std::unique_ptr<test::ScriptSteps> m_steps;
     QList<sim::ItemId> m_hidden;
     QList<sim::ItemId> m_visible;
     QHash<sim::ItemId, QString> m_names;
@@ -126,17 +124,14 @@ void HousingTest::init() {
     m_world->setPermission(sim::Permission::accessibility, true);
     m_world->setDefaultsValue(sim::moxenBundleIdentifier, QStringLiteral("HasOpened"), true);
     m_host = std::make_unique<SessionHost>(*m_world);
-    m_runner = std::make_unique<sim::ScriptRunner>(*m_world, *m_clock, *m_host);
-    m_runner->setSnapshotSink([this](const QJsonObject& s) { m_snapshots.append(s); });
+    m_steps = std::make_unique<test::ScriptSteps>(*m_world, *m_clock, *m_host);
 }
 
 void HousingTest::cleanup() {
-    m_runner.reset();
+    m_steps.reset();
     m_host.reset();
     m_world.reset();
     m_clock.reset();
-    m_snapshots.clear();
-    m_error.clear();
     m_hidden.clear();
     m_visible.clear();
     m_names.clear();
@@ -178,21 +173,6 @@ bool HousingTest::arrange(double width, bool housing, int visible, double firstL
     order.append(QStringLiteral("Moxen.Toggle"));
     return m_world->arrangeMenuBar(order) && step(R"({"do": "launch", "args": ["--settings"]})") &&
            step(R"({"do": "advance", "seconds": 4})") && model() && model()->hiddenEntries().size() == 2;
-}
-
-bool HousingTest::step(const QByteArray& json) {
-    QString error;
-    const auto script = sim::Script::parse("{\"steps\": [" + json + "]}", QString(), &error);
-    if (!script)
-        qFatal("unreadable step %s: %s", json.constData(), qPrintable(error));
-    m_error.clear();
-    return m_runner->runStep(script->steps.first(), &m_error);
-}
-
-QJsonObject HousingTest::snapshot() {
-    if (!step(R"({"do": "snapshot"})"))
-        return {};
-    return m_snapshots.last();
 }
 
 bool HousingTest::switchOn() {
@@ -254,7 +234,7 @@ void HousingTest::whatTheHousingHides() {
     QFETCH(int, covered);
 
     // Given the screen and the items of this row, Moxen's layout page open
-    QVERIFY2(arrange(width, housing, visible, firstLength), qPrintable(m_error));
+    QVERIFY2(arrange(width, housing, visible, firstLength), qPrintable(m_steps->error()));
 
     // then the world hides exactly the items left of the housing's right edge
     const auto hidden = underTheHousing();
@@ -281,15 +261,15 @@ void HousingTest::theSwitchAddsThemToTheBar() {
     QFETCH(bool, on);
 
     // Given twelve visible items on a 1024-point screen with a housing, three of them behind it
-    QVERIFY2(arrange(1024, true, 12), qPrintable(m_error));
+    QVERIFY2(arrange(1024, true, 12), qPrintable(m_steps->error()));
     const QStringList covered = namesOf(underTheHousing());
     QCOMPARE(covered.size(), 3);
 
     // when the user leaves the switch or turns it on, then expands
     if (on)
-        QVERIFY2(switchOn(), qPrintable(m_error));
+        QVERIFY2(switchOn(), qPrintable(m_steps->error()));
     else
-        QVERIFY2(step(R"({"do": "closeWindow", "title": "Moxen"})"), qPrintable(m_error));
+        QVERIFY2(step(R"({"do": "closeWindow", "title": "Moxen"})"), qPrintable(m_steps->error()));
     QVERIFY(expand());
     const QJsonObject open = snapshot();
 
@@ -315,19 +295,19 @@ void HousingTest::theSwitchAddsThemToTheBar() {
 
 void HousingTest::aCoveredItemComesOutAndGoesBack() {
     // Given three items behind the housing and the switch on, the bar expanded
-    QVERIFY2(arrange(1024, true, 12), qPrintable(m_error));
+    QVERIFY2(arrange(1024, true, 12), qPrintable(m_steps->error()));
     const auto behind = underTheHousing();
     QCOMPARE(behind.size(), 3);
     const sim::ItemState second = behind.at(1);
-    QVERIFY2(switchOn(), qPrintable(m_error));
+    QVERIFY2(switchOn(), qPrintable(m_steps->error()));
     QVERIFY(expand());
 
     // when the user clicks the second covered item's picture
     QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "打开 %1", "window": "%2"})")
                       .arg(m_names.value(second.id), barTitle)
                       .toUtf8()),
-             qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "advance", "seconds": 1})"), qPrintable(m_error));
+             qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 1})"), qPrintable(m_steps->error()));
 
     // then it stands on screen right of the housing, just left of the chevron, with its menu open
     const auto out = m_world->item(second.id);
@@ -348,7 +328,7 @@ void HousingTest::aCoveredItemComesOutAndGoesBack() {
 
     // when the user closes the menu and stays idle past the auto-hide delay
     m_world->dismissAllMenus();
-    QVERIFY2(step(R"({"do": "advance", "seconds": 7})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 7})"), qPrintable(m_steps->error()));
 
     // then the bar has collapsed and the item is back where it stood, among the visible items
     QVERIFY(!model()->expanded());
@@ -384,7 +364,7 @@ void HousingTest::refusalsAsForAHiddenItem() {
     QFETCH(bool, settingsOpen);
 
     // Given the first visible item behind the housing, the switch on and the bar expanded
-    QVERIFY2(arrange(1024, true, 12, firstLength), qPrintable(m_error));
+    QVERIFY2(arrange(1024, true, 12, firstLength), qPrintable(m_steps->error()));
     const sim::ItemState first = *m_world->item(m_visible.first());
     QVERIFY(!first.onscreen);
     if (situation == QLatin1String("refuses drags")) {
@@ -392,14 +372,14 @@ void HousingTest::refusalsAsForAHiddenItem() {
         faults.refusesDrags = true;
         QVERIFY(m_world->setItemFaults(first.id, faults));
     }
-    QVERIFY2(switchOn(), qPrintable(m_error));
+    QVERIFY2(switchOn(), qPrintable(m_steps->error()));
     QVERIFY(expand());
 
     // when its picture is clicked
     QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "打开 %1", "window": "%2"})")
                       .arg(visibleName(0), barTitle)
                       .toUtf8()),
-             qPrintable(m_error));
+             qPrintable(m_steps->error()));
     AppModel* m = model();
     QVERIFY(m_clock->advanceUntil([m] { return !m->busy(); }, 10s));
     const QJsonObject after = snapshot();
@@ -415,12 +395,12 @@ void HousingTest::refusalsAsForAHiddenItem() {
 
 void HousingTest::aScreenChangeUpdatesTheCount() {
     // Given three items behind the housing of a 1024-point screen, the layout page open
-    QVERIFY2(arrange(1024, true, 12), qPrintable(m_error));
+    QVERIFY2(arrange(1024, true, 12), qPrintable(m_steps->error()));
     QCOMPARE(coveredLine(snapshot()), expectedLine(namesOf(underTheHousing())));
 
     // when the screen is replaced by a wider one with a housing
-    QVERIFY2(step(screensStep(1512, true)), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
+    QVERIFY2(step(screensStep(1512, true)), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_steps->error()));
 
     // then nothing is behind it any more, and the page says nothing of it
     QVERIFY(underTheHousing().isEmpty());
@@ -428,8 +408,8 @@ void HousingTest::aScreenChangeUpdatesTheCount() {
     QVERIFY(model()->coveredEntries().isEmpty());
 
     // when the narrow one comes back
-    QVERIFY2(step(screensStep(1024, true)), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
+    QVERIFY2(step(screensStep(1024, true)), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_steps->error()));
 
     // then the same three are counted again
     QCOMPARE(underTheHousing().size(), 3);

@@ -7,8 +7,7 @@
 #include "program/session/Session.h"
 #include "sim/MoxenIdentity.h"
 #include "sim/World.h"
-#include "sim/script/Script.h"
-#include "sim/script/ScriptRunner.h"
+#include "tests/support/ScriptSteps.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -47,16 +46,15 @@ private slots:
     void everyPictureIsDrawnWholeAndOpensItsItem();
 
 private:
-    // Runs one step given as JSON; false with the reason in m_error when it could not be carried out.
-    bool step(const QByteArray& json);
-    QJsonObject snapshot();
+    // Runs one step given as JSON; false with the reason in m_steps->error() when it could not be carried
+    // out.
+    bool step(const QByteArray& json) { return m_steps->step(json); }
+    QJsonObject snapshot() { return m_steps->snapshot(); }
 
     std::unique_ptr<platform::VirtualScheduler> m_clock;
     std::unique_ptr<sim::World> m_world;
     std::unique_ptr<SessionHost> m_host;
-    std::unique_ptr<sim::ScriptRunner> m_runner;
-    QList<QJsonObject> m_snapshots;
-    QString m_error;
+    std::unique_ptr<test::ScriptSteps> m_steps;
 };
 
 void BarClicksTest::init() {
@@ -67,32 +65,14 @@ void BarClicksTest::init() {
     // Not the first launch: no settings window in front of the bar.
     m_world->setDefaultsValue(sim::moxenBundleIdentifier, QStringLiteral("HasOpened"), true);
     m_host = std::make_unique<SessionHost>(*m_world);
-    m_runner = std::make_unique<sim::ScriptRunner>(*m_world, *m_clock, *m_host);
-    m_runner->setSnapshotSink([this](const QJsonObject& s) { m_snapshots.append(s); });
+    m_steps = std::make_unique<test::ScriptSteps>(*m_world, *m_clock, *m_host);
 }
 
 void BarClicksTest::cleanup() {
-    m_runner.reset();
+    m_steps.reset();
     m_host.reset();
     m_world.reset();
     m_clock.reset();
-    m_snapshots.clear();
-    m_error.clear();
-}
-
-bool BarClicksTest::step(const QByteArray& json) {
-    QString error;
-    const auto script = sim::Script::parse("{\"steps\": [" + json + "]}", QString(), &error);
-    if (!script)
-        qFatal("unreadable step %s: %s", json.constData(), qPrintable(error));
-    m_error.clear();
-    return m_runner->runStep(script->steps.first(), &m_error);
-}
-
-QJsonObject BarClicksTest::snapshot() {
-    if (!step(R"({"do": "snapshot"})"))
-        return {};
-    return m_snapshots.last();
 }
 
 void BarClicksTest::everyPictureIsDrawnWholeAndOpensItsItem_data() {
@@ -138,11 +118,11 @@ void BarClicksTest::everyPictureIsDrawnWholeAndOpensItsItem() {
     }
     order.append(QStringLiteral("Moxen.Toggle"));
     QVERIFY(m_world->arrangeMenuBar(order));
-    QVERIFY2(step(R"({"do": "launch"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "launch"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_steps->error()));
 
     // when the chevron opens the bar (which takes the pictures when it may)
-    QVERIFY2(step(R"({"do": "click", "item": "Moxen.Toggle"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "click", "item": "Moxen.Toggle"})"), qPrintable(m_steps->error()));
     AppModel* model = m_host->session()->model();
     QVERIFY(m_clock->advanceUntil([model] { return !model->busy(); }, std::chrono::seconds(10)));
     const QJsonObject open = snapshot();
@@ -175,8 +155,8 @@ void BarClicksTest::everyPictureIsDrawnWholeAndOpensItsItem() {
     QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "打开 %1", "window": "%2"})")
                       .arg(names[clicked], barTitle)
                       .toUtf8()),
-             qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "advance", "seconds": 1})"), qPrintable(m_error));
+             qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 1})"), qPrintable(m_steps->error()));
     const auto menus = m_world->openMenus();
     QCOMPARE(menus.size(), 1);
     QCOMPARE(menus.first().item, hidden[clicked]);

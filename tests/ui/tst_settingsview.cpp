@@ -19,8 +19,7 @@
 #include "sim/World.h"
 #include "sim/WorldFile.h"
 #include "sim/desktop/WindowContentHost.h"
-#include "sim/script/Script.h"
-#include "sim/script/ScriptRunner.h"
+#include "tests/support/ScriptSteps.h"
 
 #include <QDir>
 #include <QHash>
@@ -183,10 +182,10 @@ private:
     // Launches Moxen into a world, trusted or not, with its settings window open
     // at the smallest size.
     bool launch(bool trusted);
-    // Runs one step given as JSON; false with the reason in m_error when it could
-    // not be carried out.
-    bool step(const QByteArray& json);
-    QJsonObject snapshot();
+    // Runs one step given as JSON; false with the reason in m_steps->error() when it could not be carried
+    // out.
+    bool step(const QByteArray& json) { return m_steps->step(json); }
+    QJsonObject snapshot() { return m_steps->snapshot(); }
     QQuickItem* content() const;
     // The entries' groups by name, from the model.
     static QHash<QString, QString> groupsByName(const QJsonObject& snapshot);
@@ -194,9 +193,7 @@ private:
     std::unique_ptr<platform::VirtualScheduler> m_clock;
     std::unique_ptr<sim::World> m_world;
     std::unique_ptr<SessionHost> m_host;
-    std::unique_ptr<sim::ScriptRunner> m_runner;
-    QList<QJsonObject> m_snapshots;
-    QString m_error;
+    std::unique_ptr<test::ScriptSteps> m_steps;
 };
 
 void SettingsViewTest::init() {
@@ -206,17 +203,14 @@ void SettingsViewTest::init() {
     QVERIFY(description);
     QVERIFY(!sim::WorldFile::apply(description.value(), *m_world));
     m_host = std::make_unique<SessionHost>(*m_world);
-    m_runner = std::make_unique<sim::ScriptRunner>(*m_world, *m_clock, *m_host);
-    m_runner->setSnapshotSink([this](const QJsonObject& s) { m_snapshots.append(s); });
+    m_steps = std::make_unique<test::ScriptSteps>(*m_world, *m_clock, *m_host);
 }
 
 void SettingsViewTest::cleanup() {
-    m_runner.reset();
+    m_steps.reset();
     m_host.reset();
     m_world.reset();
     m_clock.reset();
-    m_snapshots.clear();
-    m_error.clear();
 }
 void SettingsViewTest::noticesComingAndGoingKeepTheLayoutPageAtItsTop() {
     // Given: the layout page at its top.
@@ -231,15 +225,15 @@ void SettingsViewTest::noticesComingAndGoingKeepTheLayoutPageAtItsTop() {
     QVERIFY(top > 0);
 
     // When the permission goes, its card comes above the preview, in view.
-    QVERIFY2(step(R"({"do": "revoke", "permission": "accessibility"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "revoke", "permission": "accessibility"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_steps->error()));
     QVERIFY(!elementNamed(snapshot(), QStringLiteral("先连接你的菜单栏")).isEmpty());
     QVERIFY(previewY() > top);
 
     // When it comes back, the card goes and the page stands at its top again, the
     // preview where it was.
-    QVERIFY2(step(R"({"do": "grant", "permission": "accessibility"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "grant", "permission": "accessibility"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_steps->error()));
     QVERIFY(elementNamed(snapshot(), QStringLiteral("先连接你的菜单栏")).isEmpty());
     QCOMPARE(previewY(), top);
     QVERIFY(!elementNamed(snapshot(), QStringLiteral("试试展开")).isEmpty());
@@ -282,7 +276,7 @@ void SettingsViewTest::everyNoticeCanBeClosed() {
     QVERIFY(shown());
 
     // when the user presses its close button
-    QVERIFY2(step(R"({"do": "clickUI", "name": "关闭提示"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "关闭提示"})"), qPrintable(m_steps->error()));
 
     // then it is gone, and the model no longer holds it (another manager still
     // runs).
@@ -306,24 +300,9 @@ bool SettingsViewTest::launch(bool trusted) {
     return content() != nullptr;
 }
 
-bool SettingsViewTest::step(const QByteArray& json) {
-    QString error;
-    const auto script = sim::Script::parse("{\"steps\": [" + json + "]}", QString(), &error);
-    if (!script)
-        qFatal("unreadable step %s: %s", json.constData(), qPrintable(error));
-    m_error.clear();
-    return m_runner->runStep(script->steps.first(), &m_error);
-}
-
-QJsonObject SettingsViewTest::snapshot() {
-    if (!step(R"({"do": "snapshot"})"))
-        return {};
-    return m_snapshots.last();
-}
-
 QQuickItem* SettingsViewTest::content() const {
     const auto settings = m_host->session()->delegate()->settings();
-    return settings ? m_runner->contents().content(settings->windowNumber()) : nullptr;
+    return settings ? m_steps->runner().contents().content(settings->windowNumber()) : nullptr;
 }
 
 void SettingsViewTest::everyPageFitsTheSmallestWindow_data() {
@@ -349,7 +328,7 @@ void SettingsViewTest::everyPageFitsTheSmallestWindow() {
 
     // When
     QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(page).toUtf8()),
-             qPrintable(m_error));
+             qPrintable(m_steps->error()));
     const QJsonObject s = snapshot();
 
     // Then: the page's title heads it, and no word is cut off or runs past the
@@ -394,8 +373,8 @@ void SettingsViewTest::windowOpensWithinReach() {
     const double menuBar = m_world->menuBarHeight();
 
     // when Moxen opens its settings window
-    QVERIFY2(step(R"({"do": "launch", "args": ["--settings"]})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "launch", "args": ["--settings"]})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_steps->error()));
     const QJsonObject s = snapshot();
 
     // then all of it stands between the menu bar and the screen's edges: its
@@ -415,7 +394,7 @@ void SettingsViewTest::windowOpensWithinReach() {
         QRectF(f.value(QStringLiteral("x")).toDouble(), f.value(QStringLiteral("y")).toDouble(),
                f.value(QStringLiteral("width")).toDouble(), f.value(QStringLiteral("height")).toDouble())));
     // and the user can close it with its close button.
-    QVERIFY2(step(R"({"do": "closeWindow", "title": "Moxen"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "closeWindow", "title": "Moxen"})"), qPrintable(m_steps->error()));
     QVERIFY(windowFrame(snapshot()).isEmpty());
 }
 
@@ -439,9 +418,9 @@ void SettingsViewTest::searchFindsByNameOrBundleIdInAnyCase() {
     QVERIFY(all > 0);
 
     // When: the user clicks into the search field and types.
-    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_steps->error()));
     QVERIFY2(step(QStringLiteral(R"({"do": "typeText", "text": "%1"})").arg(search).toUtf8()),
-             qPrintable(m_error));
+             qPrintable(m_steps->error()));
     const QJsonObject s = snapshot();
 
     // Then: the matching rows, whatever the order of their items in the menu bar.
@@ -468,8 +447,8 @@ void SettingsViewTest::groupFilterNarrowsTheList() {
     QVERIFY(groupsBefore.size() > 1);
 
     // When
-    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "收进展开栏"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "收进展开栏"})"), qPrintable(m_steps->error()));
     const QJsonObject after = snapshot();
 
     // Then: only rows of the hidden group, and the filter says so.
@@ -499,9 +478,9 @@ void SettingsViewTest::everyFilterChoiceCanBeChosen() {
     QVERIFY(launch(true));
     const QString other =
         group == QLatin1String("收进展开栏") ? QStringLiteral("始终显示") : QStringLiteral("收进展开栏");
-    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_steps->error()));
     QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(other).toUtf8()),
-             qPrintable(m_error));
+             qPrintable(m_steps->error()));
     const QJsonObject before = snapshot();
     const QStringList choices = elementNamed(before, QStringLiteral("分组"))
                                     .value(QStringLiteral("choices"))
@@ -514,9 +493,9 @@ void SettingsViewTest::everyFilterChoiceCanBeChosen() {
     const QString chosen = choice.isEmpty() ? choices.first() : choice;
 
     // When the user picks the choice in the filter's list.
-    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_steps->error()));
     QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(chosen).toUtf8()),
-             qPrintable(m_error));
+             qPrintable(m_steps->error()));
     const QJsonObject after = snapshot();
 
     // Then the filter reads it, and the list shows rows of that group only (of
@@ -545,8 +524,8 @@ void SettingsViewTest::filterHoldsWhileApplicationsComeAndGo() {
     QFETCH(QString, quits);
     // Given: the list narrowed to the hidden group.
     QVERIFY(launch(true));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "收进展开栏"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "收进展开栏"})"), qPrintable(m_steps->error()));
     const int entriesBefore = int(snapshot()
                                       .value(QStringLiteral("model"))
                                       .toObject()
@@ -564,9 +543,9 @@ void SettingsViewTest::filterHoldsWhileApplicationsComeAndGo() {
         QVERIFY(m_world->launchApplication(newcomer));
     } else {
         QVERIFY2(step(QStringLiteral(R"({"do": "quitApp", "bundleID": "%1"})").arg(quits).toUtf8()),
-                 qPrintable(m_error));
+                 qPrintable(m_steps->error()));
     }
-    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "advance", "seconds": 4})"), qPrintable(m_steps->error()));
     const QJsonObject after = snapshot();
 
     // Then the count of all items follows, and the filter still reads the group
@@ -599,8 +578,8 @@ void SettingsViewTest::emptyListSaysWhyByPermission() {
     QVERIFY(step(R"({"do": "grant", "permission": "accessibility"})"));
     QVERIFY(step(R"({"do": "advance", "seconds": 4})"));
     QVERIFY(!listedRows(snapshot()).isEmpty());
-    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "typeText", "text": "zebra"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "typeText", "text": "zebra"})"), qPrintable(m_steps->error()));
     const QJsonObject none = snapshot();
 
     // Then
@@ -613,15 +592,15 @@ void SettingsViewTest::emptyListSaysWhyByPermission() {
 void SettingsViewTest::rowPickerMovesTheItem() {
     // Given: Mossclock's row found by the search.
     QVERIFY(launch(true));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "typeText", "text": "moss"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "typeText", "text": "moss"})"), qPrintable(m_steps->error()));
     const QString before = entryNamed(snapshot(), mossclock).value(QStringLiteral("group")).toString();
     QVERIFY(before != QLatin1String("alwaysHidden"));
 
     // When: the user picks another group in the row.
     QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(mossPicker).toUtf8()),
-             qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_error));
+             qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_steps->error()));
     const QJsonObject moving = snapshot();
     QVERIFY(step(R"({"do": "advance", "seconds": 5})"));
     const QJsonObject moved = snapshot();
@@ -675,12 +654,12 @@ void SettingsViewTest::farRowComesAndGoesWithTheSearch() {
     QVERIFY2(!far.isEmpty() && !inView.contains(far), qPrintable(far));
 
     // When: the user searches for it, then deletes the search key by key.
-    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_steps->error()));
     QVERIFY2(step(QStringLiteral(R"({"do": "typeText", "text": "%1"})").arg(far).toUtf8()),
-             qPrintable(m_error));
+             qPrintable(m_steps->error()));
     const QJsonObject found = snapshot();
     for (qsizetype i = 0; i < far.size(); ++i)
-        QVERIFY2(step(R"({"do": "key", "keyCode": 51})"), qPrintable(m_error));
+        QVERIFY2(step(R"({"do": "key", "keyCode": 51})"), qPrintable(m_steps->error()));
     const QJsonObject cleared = snapshot();
 
     // Then: the search shows the far row with its group, and the field keeps the
@@ -722,7 +701,7 @@ void SettingsViewTest::rowPickerAfterScrollingMovesThatItem() {
                       .arg(origin.x() + low.x())
                       .arg(origin.y() + low.y())
                       .toUtf8()),
-             qPrintable(m_error));
+             qPrintable(m_steps->error()));
     const QJsonObject scrolled = snapshot();
     QStringList fresh;
     for (const QString& row : listedRows(scrolled))
@@ -733,8 +712,8 @@ void SettingsViewTest::rowPickerAfterScrollingMovesThatItem() {
 
     // ...and picks another group in a row that came into view.
     QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1 的分组"})").arg(picked).toUtf8()),
-             qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_error));
+             qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_steps->error()));
     QVERIFY(step(R"({"do": "advance", "seconds": 5})"));
     const QJsonObject moved = snapshot();
 
@@ -753,7 +732,7 @@ void SettingsViewTest::tryExpandingShowsTheHiddenItemsInTheBar() {
     QVERIFY(!modelFlag(before, "expanded"));
 
     // When
-    QVERIFY2(step(R"({"do": "clickUI", "name": "试试展开"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "试试展开"})"), qPrintable(m_steps->error()));
     QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
     const QJsonObject after = snapshot();
 
@@ -776,7 +755,7 @@ void SettingsViewTest::adjustLayoutBeginsAndEndsEditing() {
     QVERIFY(!onscreenItems(snapshot()).intersects(hidden));
 
     // When: the header's button is pressed.
-    QVERIFY2(step(R"({"do": "clickUI", "name": "调整布局"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "调整布局"})"), qPrintable(m_steps->error()));
     QVERIFY(step(R"({"do": "advance", "seconds": 2})"));
     const QJsonObject editing = snapshot();
 
@@ -787,7 +766,7 @@ void SettingsViewTest::adjustLayoutBeginsAndEndsEditing() {
              true);
 
     // When: pressed again.
-    QVERIFY2(step(R"({"do": "clickUI", "name": "完成调整"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "完成调整"})"), qPrintable(m_steps->error()));
     QVERIFY(step(R"({"do": "advance", "seconds": 2})"));
     const QJsonObject done = snapshot();
 
@@ -818,11 +797,11 @@ void SettingsViewTest::layoutButtonsWaitForPermissionAndForAMove() {
     // Given: no permission, or an item on its way to another group.
     QVERIFY(launch(trusted));
     if (trusted) {
-        QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
-        QVERIFY2(step(R"({"do": "typeText", "text": "moss"})"), qPrintable(m_error));
+        QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_steps->error()));
+        QVERIFY2(step(R"({"do": "typeText", "text": "moss"})"), qPrintable(m_steps->error()));
         QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(mossPicker).toUtf8()),
-                 qPrintable(m_error));
-        QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_error));
+                 qPrintable(m_steps->error()));
+        QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_steps->error()));
     }
     const QJsonObject before = snapshot();
     QCOMPARE(modelFlag(before, "busy"), trusted);
@@ -831,7 +810,7 @@ void SettingsViewTest::layoutButtonsWaitForPermissionAndForAMove() {
 
     // When: the user clicks it all the same, and waits.
     QVERIFY2(step(QStringLiteral(R"({"do": "clickUI", "name": "%1"})").arg(button).toUtf8()),
-             qPrintable(m_error));
+             qPrintable(m_steps->error()));
     QVERIFY(step(R"({"do": "advance", "seconds": 5})"));
     const QJsonObject after = snapshot();
 
@@ -845,7 +824,7 @@ void SettingsViewTest::layoutButtonsWaitForPermissionAndForAMove() {
 void SettingsViewTest::generalPageWritesEachChangeAtOnce() {
     // Given
     QVERIFY(launch(true));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_steps->error()));
     QCOMPARE(elementNamed(snapshot(), QStringLiteral("等待时间"))
                  .value(QStringLiteral("choices"))
                  .toArray()
@@ -853,13 +832,15 @@ void SettingsViewTest::generalPageWritesEachChangeAtOnce() {
              7);
 
     // When: thirty seconds is chosen, and the right-side switch flipped twice.
-    QVERIFY2(step(R"({"do": "clickUI", "name": "等待时间"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "30 秒"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "等待时间"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "30 秒"})"), qPrintable(m_steps->error()));
     const QJsonObject chosen = snapshot();
-    QVERIFY2(step(R"({"do": "clickUI", "name": "左侧空间不足时允许在右侧打开"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "左侧空间不足时允许在右侧打开"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "左侧空间不足时允许在右侧打开"})"),
+             qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "左侧空间不足时允许在右侧打开"})"),
+             qPrintable(m_steps->error()));
     const QJsonObject flipped = snapshot();
-    QVERIFY2(step(R"({"do": "clickUI", "name": "闲置后自动收起"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "闲置后自动收起"})"), qPrintable(m_steps->error()));
     const QJsonObject noAutoHide = snapshot();
 
     // Then: the file holds each change at once, false written rather than left
@@ -884,7 +865,7 @@ void SettingsViewTest::generalPageWritesEachChangeAtOnce() {
 void SettingsViewTest::newItemPickerWritesTheFile() {
     // Given a preference file without a word on new items
     QVERIFY(launch(true));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_steps->error()));
     const QJsonObject before = snapshot();
     QVERIFY(!before.value(QStringLiteral("preferences")).toObject().contains(QStringLiteral("newItemGroup")));
     const QJsonObject picker = elementNamed(before, QStringLiteral("新图标出现在"));
@@ -892,8 +873,8 @@ void SettingsViewTest::newItemPickerWritesTheFile() {
     QCOMPARE(picker.value(QStringLiteral("choices")).toArray().size(), 3);
 
     // When the user picks "始终隐藏"
-    QVERIFY2(step(R"({"do": "clickUI", "name": "新图标出现在"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "新图标出现在"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "始终隐藏"})"), qPrintable(m_steps->error()));
     const QJsonObject after = snapshot();
 
     // Then the file holds it at once, and the picker shows it
@@ -912,10 +893,10 @@ void SettingsViewTest::scriptOpensLinks() {
     QVERIFY(!modelFlag(snapshot(), "paused"));
 
     // When a script opens a link to pause, then one Moxen does not know
-    QVERIFY2(step("{\"do\": \"openURL\", \"url\": \"moxen://pause\"}"), qPrintable(m_error));
+    QVERIFY2(step("{\"do\": \"openURL\", \"url\": \"moxen://pause\"}"), qPrintable(m_steps->error()));
     QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
     const QJsonObject paused = snapshot();
-    QVERIFY2(step("{\"do\": \"openURL\", \"url\": \"moxen://explode\"}"), qPrintable(m_error));
+    QVERIFY2(step("{\"do\": \"openURL\", \"url\": \"moxen://explode\"}"), qPrintable(m_steps->error()));
     const QJsonObject refused = snapshot();
 
     // Then Moxen paused as from its menu, and the unknown link is named a refusal in the notice
@@ -927,17 +908,17 @@ void SettingsViewTest::scriptOpensLinks() {
                 .startsWith(QStringLiteral("已忽略链接：")));
     // and a step without its link fails
     QVERIFY(!step(R"({"do": "openURL"})"));
-    QVERIFY(m_error.contains(QStringLiteral("url")));
+    QVERIFY(m_steps->error().contains(QStringLiteral("url")));
 }
 
 void SettingsViewTest::loginToggleShowsWhatTheSystemReports() {
     // Given: a system that refuses the login item.
     QVERIFY(launch(true));
     QVERIFY(step(R"({"do": "setFault", "loginItem": {"refuses": true}})"));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_steps->error()));
 
     // When
-    QVERIFY2(step(R"({"do": "clickUI", "name": "登录时启动 Moxen"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "登录时启动 Moxen"})"), qPrintable(m_steps->error()));
     const QJsonObject s = snapshot();
 
     // Then: the switch stays off, as the system reports, and the failure is a
@@ -953,12 +934,12 @@ void SettingsViewTest::loginToggleShowsWhatTheSystemReports() {
 void SettingsViewTest::pauseLinkStopsManaging() {
     // Given
     QVERIFY(launch(true));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "typeText", "text": "moss"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "typeText", "text": "moss"})"), qPrintable(m_steps->error()));
     QCOMPARE(elementNamed(snapshot(), mossPicker).value(QStringLiteral("enabled")).toBool(), true);
 
     // When
-    QVERIFY2(step(R"({"do": "clickUI", "name": "暂停管理"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "暂停管理"})"), qPrintable(m_steps->error()));
     QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
     const QJsonObject paused = snapshot();
 
@@ -972,7 +953,7 @@ void SettingsViewTest::pauseLinkStopsManaging() {
              false);
 
     // When: resumed.
-    QVERIFY2(step(R"({"do": "clickUI", "name": "继续管理"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "继续管理"})"), qPrintable(m_steps->error()));
     QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
 
     // Then
@@ -983,11 +964,11 @@ void SettingsViewTest::setupHintBringsBackTheUnfilteredLayoutPage() {
     // Given: the about page, after a search and a group filter were set on the
     // layout page.
     QVERIFY(launch(true));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "始终显示"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "typeText", "text": "moss"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "关于"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "分组"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "始终显示"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "搜索应用"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "typeText", "text": "moss"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "关于"})"), qPrintable(m_steps->error()));
     QVERIFY(elementNamed(snapshot(), QStringLiteral("搜索应用")).isEmpty());
 
     // When
@@ -1019,14 +1000,14 @@ void SettingsViewTest::setupHintBringsBackTheUnfilteredLayoutPage() {
 void SettingsViewTest::leavingTheShortcutPageEndsRecording() {
     // Given: recording on the shortcut page.
     QVERIFY(launch(true));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "快捷键"})"), qPrintable(m_error));
-    QVERIFY2(step(R"({"do": "clickUI", "name": "录制快捷键，当前 ⌥⌘B"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "快捷键"})"), qPrintable(m_steps->error()));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "录制快捷键，当前 ⌥⌘B"})"), qPrintable(m_steps->error()));
     const QJsonObject recording = snapshot();
     QVERIFY(!elementNamed(recording, QStringLiteral("正在录制快捷键，按下新组合键，Esc 取消")).isEmpty());
     QVERIFY(!elementNamed(recording, QStringLiteral("按下新组合键，Esc 取消")).isEmpty());
 
     // When
-    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "通用设置"})"), qPrintable(m_steps->error()));
 
     // Then: the recording ended and the old combination is Moxen's hot key in the
     // system again.
@@ -1036,7 +1017,7 @@ void SettingsViewTest::leavingTheShortcutPageEndsRecording() {
     for (const auto& key : m_world->hotKeys())
         held = held || (key.owner == pid && key.keyCode == 11 && key.modifiers == 2304);
     QVERIFY(held);
-    QVERIFY2(step(R"({"do": "clickUI", "name": "快捷键"})"), qPrintable(m_error));
+    QVERIFY2(step(R"({"do": "clickUI", "name": "快捷键"})"), qPrintable(m_steps->error()));
     QVERIFY(!elementNamed(snapshot(), QStringLiteral("录制快捷键，当前 ⌥⌘B")).isEmpty());
 }
 
