@@ -6,13 +6,13 @@
 # accessible actions and real X keys (xdotool), and watches a notice being announced. Builds nothing.
 #   MOXEN_BUILD_DIR     build folder holding program/moxen (default build/)
 #   MOXEN_A11Y_OUT      where the tree listings and the logs are kept (default <build>/a11y-check)
-#   MOXEN_A11Y_TIMEOUT  seconds each wait may take (default 15)
+#   MOXEN_A11Y_TIMEOUT  seconds each wait may take (default 30)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MOXEN_BUILD_DIR:-$root/build}"
 out="${MOXEN_A11Y_OUT:-$build/a11y-check}"
-timeout="${MOXEN_A11Y_TIMEOUT:-15}"
+timeout="${MOXEN_A11Y_TIMEOUT:-30}"
 moxen="$build/program/moxen"
 launcher=/usr/libexec/at-spi-bus-launcher
 # The system's own Python, which has the distribution's pyatspi.

@@ -29,7 +29,7 @@ frame(){ jq -r "(.desktop) as \$d | ($settings | .frame) as \$f | \"\(\$f.width 
 shot(){ sleep 0.6; xwd -root -silent | convert xwd:- -crop "$(frame)" +repage "$out/$1.png"; }
 QT_QPA_PLATFORM=xcb "$moxen" --world "$world" --snapshot-file "$snapshot" >"$work/moxen.log" 2>&1 & moxen_pid=$!
 chevron='.menuBar[] | select(.id == "Moxen.Toggle" and .onscreen) | .frame'
-wait_for chevron shows "[$chevron] | length == 1"; wait_for scale shows '.desktop.scale > 0'
+wait_for chevron shows "[$chevron] | length == 1"; wait_for_settled_desktop
 sleep 1
 click_at $(centre "$chevron") 3
 menu='.windows[] | select(.kind == "menu" and ((.items // []) | index("Moxen 设置…")))'

@@ -101,7 +101,7 @@ QT_QPA_PLATFORM=xcb "$moxen" --world "$world" --snapshot-file "$snapshot" --reco
   >"$work/moxen.log" 2>&1 &
 moxen_pid=$!
 wait_for "the desktop's window" xdotool search --name "模拟 Mac 桌面"
-wait_for "the desktop's place on the screen" shows '.desktop.scale > 0'
+wait_for_settled_desktop
 wait_for "the recording to run" shows '.strip.recording == true'
 wait_for "hidden items" shows '[.model.entries[]? | select(.group == "hidden")] | length > 0'
 pause 1

@@ -5,9 +5,12 @@
 # (seconds a wait may take) and snapshot (the file `moxen --snapshot-file` keeps); moxen_pid once the
 # desktop runs. start_x sets xvfb_pid and DISPLAY.
 
-# The desktop comes from the test command's build folder, with its sanitizers and their options.
+# The desktop comes from the test command's build folder, with its sanitizers and their options, less
+# one: on a real X server libxkbcommon-x11 reads the keymap's names with strndup from buffers that are not
+# terminated within the length it gives, which strict string checks take for an overflow in that library.
 # shellcheck source=scripts/sanitizer-env.sh
 source "$(dirname "${BASH_SOURCE[0]}")/sanitizer-env.sh"
+export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 
 # Starts Xvfb on the first display number without a server or a lock, and waits until it answers.
 start_x() {
@@ -37,6 +40,28 @@ wait_for() {
       fail "moxen ended: $(cat "$work/moxen.log")"
     fi
     sleep 0.1
+  done
+}
+
+# Waits until the desktop's place on the screen (its offset and scale in the snapshot) has held for a
+# second. The window is fitted to the screen only after it first shows, and on a slow build the menu bar
+# is already in the snapshot at the first place, so a click aimed then lands beside its target.
+wait_for_settled_desktop() {
+  local last="" now tries=$timeout
+  while :; do
+    now="$(jq -c 'select(.desktop.scale > 0) | .desktop' "$snapshot" 2>/dev/null || true)"
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then
+      return 0
+    fi
+    last="$now"
+    tries=$((tries - 1))
+    if [ "$tries" -le 0 ]; then
+      fail "timed out after ${timeout}s waiting for the desktop's place on the screen to settle"
+    fi
+    if [ -n "${moxen_pid:-}" ] && ! kill -0 "$moxen_pid" 2>/dev/null; then
+      fail "moxen ended: $(cat "$work/moxen.log")"
+    fi
+    sleep 1
   done
 }
 

@@ -7,13 +7,13 @@
 # the desktop shows, with the factors that turn its points into screen pixels.
 #   MOXEN_BUILD_DIR     build folder holding program/moxen (default build/)
 #   MOXEN_XVFB_OUT      where the screenshot and the last snapshot are kept (default <build>/xvfb-check)
-#   MOXEN_XVFB_TIMEOUT  seconds each wait may take (default 10)
+#   MOXEN_XVFB_TIMEOUT  seconds each wait may take (default 30)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MOXEN_BUILD_DIR:-$root/build}"
 out="${MOXEN_XVFB_OUT:-$build/xvfb-check}"
-timeout="${MOXEN_XVFB_TIMEOUT:-10}"
+timeout="${MOXEN_XVFB_TIMEOUT:-30}"
 moxen="$build/program/moxen"
 
 fail() {
@@ -76,7 +76,7 @@ xdotool getwindowgeometry "$window" >&2
 # 1. The chevron's right click opens Moxen's menu.
 chevron='.menuBar[] | select(.id == "Moxen.Toggle" and .onscreen) | .frame'
 wait_for "Moxen's chevron in the menu bar" shows "[$chevron] | length == 1"
-wait_for "the desktop's place on the screen" shows '.desktop.scale > 0'
+wait_for_settled_desktop
 # shellcheck disable=SC2046 # two numbers
 click_at $(centre "$chevron") 3
 menu='.windows[] | select(.kind == "menu" and ((.items // []) | index("Moxen 设置…")))'
