@@ -103,4 +103,21 @@ moxen_pid=$!
   --out "$out" --snapshot "$work/snapshot.json" \
   || fail "the accessibility client found faults (above; Moxen's log: $out/moxen.log)"
 kill -0 "$moxen_pid" 2>/dev/null || fail "moxen ended: $(cat "$work/moxen.log")"
+kill "$moxen_pid" 2>/dev/null
+wait "$moxen_pid" 2>/dev/null || true
+moxen_pid=""
+
+# The keyboard-only journey, in a desktop of its own: a fresh home (the first one's preference folder was
+# made unwritable), and no settings window until the keys open it.
+home="$work/home-keys"
+mkdir -p "$home"
+jq --arg home "$home" '. + {homeFolder: $home}' "$root/sim/worlds/default.json" >"$world"
+rm -f "$work/snapshot.json"
+QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
+  "$moxen" --world "$world" --snapshot-file "$work/snapshot.json" >"$work/moxen-keys.log" 2>&1 &
+moxen_pid=$!
+"$python" "$root/scripts/a11y-client.py" --pid "$moxen_pid" --home "$home" --timeout "$timeout" \
+  --out "$out" --snapshot "$work/snapshot.json" --journey \
+  || fail "the keyboard-only journey failed (above; Moxen's log: $out/moxen-keys.log)"
+kill -0 "$moxen_pid" 2>/dev/null || fail "moxen ended: $(cat "$work/moxen-keys.log")"
 echo "a11y-check: passed; the tree of each page is in $out" >&2

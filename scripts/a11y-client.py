@@ -415,19 +415,19 @@ def tab_to(app, acc, what):
         time.sleep(0.05)
     if not has(acc, pyatspi.STATE_FOCUSED):
         focused = [describe(a) for a in walk(app) if has(a, pyatspi.STATE_FOCUSED)]
-        raise Fault(f"40 presses of Tab never brought the focus to {what}; it is on {focused!r}")
+        shoot("tab-" + what.replace(" ", "-"))
+        windows = [(w.get("window"), w.get("key")) for w in (snapshot() or {}).get("ui", [])]
+        raise Fault(f"40 presses of Tab never brought the focus to {what}; it is on {focused!r}; "
+                    f"Moxen's windows (title, takes the keys): {windows!r}")
 
 
-def keyboard_journey(app, window):
+def keyboard_journey(app):
     """From the menu bar to a recorded shortcut with real key presses alone: ⌃F8 (Super+F8 on the desktop)
     puts the focus on the status items, → walks to Moxen's chevron, Return opens its menu, ↓ and Return
     choose "Moxen 设置…", Tab reaches the sidebar's "快捷键" and the record button, Space presses them, and
     ⌃⌥K (Super+Alt+K) is recorded into the preference file."""
-    # The window is closed first (by its close button's action); everything after is keys.
-    act(must_find(window, BUTTON, "关闭"))
-    wait_for("the settings window to close", lambda: find(app, WINDOWS, "Moxen") is None)
-    focus_desktop_window()
-
+    # Moxen runs without its settings window (its first launch is behind it); the journey opens it.
+    expect(find(app, WINDOWS, "Moxen") is None, "the settings window is open before the journey")
     keys("super+F8")
     wait_for("⌃F8 to put the keyboard focus on a status item", status_focus)
     for _ in range(30):
@@ -445,11 +445,11 @@ def keyboard_journey(app, window):
     keys("Return")
     window = settings_window(app)
 
-    if find(window, BUTTON, pattern=r"^录制快捷键，当前 ") is None:
-        sidebar = must_find(window, BUTTON, "快捷键")
+    sidebar = must_find(window, BUTTON, "快捷键")
+    if not has(sidebar, pyatspi.STATE_SELECTED):
         tab_to(app, sidebar, 'the sidebar\'s "快捷键"')
         keys("space")
-        must_find(window, HEADING, "展开 / 收起菜单栏")
+        wait_for('Space to show the shortcut page', lambda: has(sidebar, pyatspi.STATE_SELECTED))
     record = must_find(window, BUTTON, pattern=r"^录制快捷键，当前 .+", what="the record button")
     tab_to(app, record, "the record button")
     keys("space")
@@ -460,7 +460,6 @@ def keyboard_journey(app, window):
     shoot("keyboard-journey")
     print("a11y-client: by keys alone: ⌃F8, → to the chevron, Return, ↓, Return, Tab, Space, ⌃⌥K "
           "reached the preference file", file=sys.stderr)
-    return window
 
 
 def about_page(window):
@@ -522,6 +521,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=15)
     parser.add_argument("--out", required=True)
     parser.add_argument("--snapshot", required=True)
+    parser.add_argument("--journey", action="store_true",
+                        help="only the keyboard-only journey, into a desktop started without the settings window")
     ARGS = parser.parse_args()
     PREFERENCES = os.path.join(ARGS.home, "Library", "Application Support", "Moxen", "preferences.json")
 
@@ -531,6 +532,10 @@ def main():
 
     app = wait_for("Moxen's desktop on the accessibility bus", application)
     focus_desktop_window()
+    if ARGS.journey:
+        wait_for("the desktop's first snapshot", snapshot)
+        keyboard_journey(app)
+        return
     window = settings_window(app)
     reading_order(window, ["Moxen", "让菜单栏轻一点", "菜单栏布局", "通用设置", "快捷键", "关于"])
     if os.environ.get("MOXEN_A11Y_DUMP"):
@@ -541,10 +546,9 @@ def main():
     general_page(app, window)
     shortcut_page(app, window)
     about_page(window)
-    window = keyboard_journey(app, window)
     notice(window)
-    print("a11y-client: the settings window, its four pages, the switch, the picker, the record button, "
-          "the keyboard-only journey and the notice read and work as expected", file=sys.stderr)
+    print("a11y-client: the settings window, its four pages, the switch, the picker, the record button "
+          "and the notice read and work as expected", file=sys.stderr)
 
 
 if __name__ == "__main__":
