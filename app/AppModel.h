@@ -126,6 +126,8 @@ public:
     Q_INVOKABLE void touchPanel(bool inside);
     // The pointer rests on the expansion bar, as the window server sees it now.
     bool pointerOnPanel() const;
+    // The pointer is over the chevron: its action came from a click, not from the keyboard.
+    bool pointerOnChevron() const;
     void clicked();
     void hideBarFromMenu();
     void barPreferences();

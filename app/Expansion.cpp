@@ -137,6 +137,13 @@ void AppModel::clicked() {
         contextMenu();
         return;
     }
+    // Pressed from the keyboard (the system's focus in the menu bar): the bar could not take the keyboard
+    // from there, the menu can, and it leads to the settings. A Mac may hand over a click-like event then,
+    // so the pointer decides: a real click happens over the chevron.
+    if (!pointerOnChevron()) {
+        contextMenu();
+        return;
+    }
     // A click settles what the pointer resting on the chevron was about to do.
     if (m_hoverTask)
         m_hoverTask->cancel();
@@ -145,6 +152,15 @@ void AppModel::clicked() {
         if (self)
             co_await self->toggle();
     });
+}
+
+bool AppModel::pointerOnChevron() const {
+    const auto cursor = m_platform.events->cursorLocation();
+    const auto frame = windowFrame(m_trigger);
+    // Unknown either way: take it for the click it most likely is.
+    if (!cursor || !frame)
+        return true;
+    return frame->contains(*cursor);
 }
 
 void AppModel::hoverEntered() {

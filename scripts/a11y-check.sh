@@ -3,7 +3,8 @@
 # session and accessibility bus, runs the desktop with Moxen's settings window open and its accessibility
 # always on, and hands over to scripts/a11y-client.py, which walks the accessible tree with pyatspi,
 # checks Moxen's window, names, roles, states and texts on every page, operates controls through their
-# accessible actions and real X keys (xdotool), and watches a notice being announced. Builds nothing.
+# accessible actions and real X keys (xdotool), goes from the menu bar to a recorded shortcut by keys
+# alone, and watches a notice being announced. Builds nothing.
 #   MOXEN_BUILD_DIR     build folder holding program/moxen (default build/)
 #   MOXEN_A11Y_OUT      where the tree listings and the logs are kept (default <build>/a11y-check)
 #   MOXEN_A11Y_TIMEOUT  seconds each wait may take (default 30)
@@ -52,7 +53,7 @@ cleanup() {
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
   fi
-  cp "$work"/*.log "$out/" 2>/dev/null
+  cp "$work"/*.log "$work/snapshot.json" "$out/" 2>/dev/null
   # The preference folder may have been made unwritable on purpose.
   chmod -R u+w "$work" 2>/dev/null
   rm -rf "$work"
@@ -95,10 +96,28 @@ wait_for "the accessibility bus" a11y_bus
 
 echo "a11y-check: moxen on $DISPLAY, session bus $DBUS_SESSION_BUS_ADDRESS" >&2
 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
-  "$moxen" --world "$world" --settings >"$work/moxen.log" 2>&1 &
+  "$moxen" --world "$world" --settings --snapshot-file "$work/snapshot.json" >"$work/moxen.log" 2>&1 &
 moxen_pid=$!
 
 "$python" "$root/scripts/a11y-client.py" --pid "$moxen_pid" --home "$home" --timeout "$timeout" \
-  --out "$out" || fail "the accessibility client found faults (above; Moxen's log: $out/moxen.log)"
+  --out "$out" --snapshot "$work/snapshot.json" \
+  || fail "the accessibility client found faults (above; Moxen's log: $out/moxen.log)"
 kill -0 "$moxen_pid" 2>/dev/null || fail "moxen ended: $(cat "$work/moxen.log")"
+kill "$moxen_pid" 2>/dev/null
+wait "$moxen_pid" 2>/dev/null || true
+moxen_pid=""
+
+# The keyboard-only journey, in a desktop of its own: a fresh home (the first one's preference folder was
+# made unwritable), and no settings window until the keys open it.
+home="$work/home-keys"
+mkdir -p "$home"
+jq --arg home "$home" '. + {homeFolder: $home}' "$root/sim/worlds/default.json" >"$world"
+rm -f "$work/snapshot.json"
+QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
+  "$moxen" --world "$world" --snapshot-file "$work/snapshot.json" >"$work/moxen-keys.log" 2>&1 &
+moxen_pid=$!
+"$python" "$root/scripts/a11y-client.py" --pid "$moxen_pid" --home "$home" --timeout "$timeout" \
+  --out "$out" --snapshot "$work/snapshot.json" --journey \
+  || fail "the keyboard-only journey failed (above; Moxen's log: $out/moxen-keys.log)"
+kill -0 "$moxen_pid" 2>/dev/null || fail "moxen ended: $(cat "$work/moxen-keys.log")"
 echo "a11y-check: passed; the tree of each page is in $out" >&2

@@ -374,28 +374,92 @@ def shortcut_page(app, window):
     keep_listing(window, "shortcut")
     shoot("shortcut")
 
-    # Recording by the keyboard alone: Tab until the record button has the focus, Space, then ⌃⌥K
-    # (the desktop's Super is the Mac's control key, Alt its option key).
+    # Through the button's own action: recording starts; Esc ends it and keeps the shortcut.
+    current = said(record)
+    act(record)
+    wait_for("the record button to say it records", lambda: find(window, BUTTON, pattern=r"^正在录制"))
+    keys("Escape")
+    must_find(window, BUTTON, current)
+
+
+def snapshot():
+    try:
+        with open(ARGS.snapshot, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def status_focus():
+    """The id of the status item the simulated Mac's keyboard focus (⌃F8) is on, as the snapshot says."""
+    for item in (snapshot() or {}).get("menuBar", []):
+        if item.get("focused"):
+            return item["id"]
+    return None
+
+
+def open_moxen_menu():
+    for window in (snapshot() or {}).get("windows", []):
+        if window.get("kind") == "menu" and window.get("owner") == "app.moxen.Moxen":
+            return window
+    return None
+
+
+def tab_to(app, acc, what):
+    """Tab until acc has the keyboard focus; fails after 40 presses."""
     for _ in range(40):
-        if has(record, pyatspi.STATE_FOCUSED):
-            break
+        if has(acc, pyatspi.STATE_FOCUSED):
+            return
         keys("Tab")
         pump()
         time.sleep(0.05)
-    if not has(record, pyatspi.STATE_FOCUSED):
-        focused = [describe(acc) for acc in walk(app) if has(acc, pyatspi.STATE_FOCUSED)]
-        raise Fault(f"40 presses of Tab never brought the focus to the record button; it is on {focused!r}")
+    if not has(acc, pyatspi.STATE_FOCUSED):
+        focused = [describe(a) for a in walk(app) if has(a, pyatspi.STATE_FOCUSED)]
+        shoot("tab-" + what.replace(" ", "-"))
+        windows = [(w.get("window"), w.get("key")) for w in (snapshot() or {}).get("ui", [])]
+        raise Fault(f"40 presses of Tab never brought the focus to {what}; it is on {focused!r}; "
+                    f"Moxen's windows (title, takes the keys): {windows!r}")
+
+
+def keyboard_journey(app):
+    """From the menu bar to a recorded shortcut with real key presses alone: ⌃F8 (Super+F8 on the desktop)
+    puts the focus on the status items, → walks to Moxen's chevron, Return opens its menu, ↓ and Return
+    choose "Moxen 设置…", Tab reaches the sidebar's "快捷键" and the record button, Space presses them, and
+    ⌃⌥K (Super+Alt+K) is recorded into the preference file."""
+    # Moxen runs without its settings window (its first launch is behind it); the journey opens it.
+    expect(find(app, WINDOWS, "Moxen") is None, "the settings window is open before the journey")
+    keys("super+F8")
+    wait_for("⌃F8 to put the keyboard focus on a status item", status_focus)
+    for _ in range(30):
+        if status_focus() == "Moxen.Toggle":
+            break
+        was = status_focus()
+        keys("Right")
+        wait_for(f"→ to move the focus on from {was}", lambda: status_focus() not in (was, None))
+    expect(status_focus() == "Moxen.Toggle", f"→ never reached Moxen's chevron; the focus is on {status_focus()}")
+    keys("Return")
+    menu = wait_for("Return to open Moxen's menu under the chevron", open_moxen_menu)
+    expect(menu.get("items", [None])[0] == "Moxen 设置…", f"Moxen's menu offers {menu.get('items')}")
+    keys("Down")
+    wait_for("↓ to highlight the menu's first row", lambda: (open_moxen_menu() or {}).get("highlighted") == 0)
+    keys("Return")
+    window = settings_window(app)
+
+    sidebar = must_find(window, BUTTON, "快捷键")
+    if not has(sidebar, pyatspi.STATE_SELECTED):
+        tab_to(app, sidebar, 'the sidebar\'s "快捷键"')
+        keys("space")
+        wait_for('Space to show the shortcut page', lambda: has(sidebar, pyatspi.STATE_SELECTED))
+    record = must_find(window, BUTTON, pattern=r"^录制快捷键，当前 .+", what="the record button")
+    tab_to(app, record, "the record button")
     keys("space")
     wait_for("the record button to say it records", lambda: find(window, BUTTON, pattern=r"^正在录制"))
     keys("super+alt+k")
     wait_for('shortcutLabel "⌃⌥K" in the preference file', preference_is("shortcutLabel", "⌃⌥K"))
     must_find(window, BUTTON, "录制快捷键，当前 ⌃⌥K")
-
-    # And through the button's own action: recording starts; Esc ends it and keeps ⌃⌥K.
-    act(must_find(window, BUTTON, "录制快捷键，当前 ⌃⌥K"))
-    wait_for("the record button to say it records", lambda: find(window, BUTTON, pattern=r"^正在录制"))
-    keys("Escape")
-    must_find(window, BUTTON, "录制快捷键，当前 ⌃⌥K")
+    shoot("keyboard-journey")
+    print("a11y-client: by keys alone: ⌃F8, → to the chevron, Return, ↓, Return, Tab, Space, ⌃⌥K "
+          "reached the preference file", file=sys.stderr)
 
 
 def about_page(window):
@@ -456,6 +520,9 @@ def main():
     parser.add_argument("--home", required=True)
     parser.add_argument("--timeout", type=float, default=15)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--snapshot", required=True)
+    parser.add_argument("--journey", action="store_true",
+                        help="only the keyboard-only journey, into a desktop started without the settings window")
     ARGS = parser.parse_args()
     PREFERENCES = os.path.join(ARGS.home, "Library", "Application Support", "Moxen", "preferences.json")
 
@@ -465,6 +532,10 @@ def main():
 
     app = wait_for("Moxen's desktop on the accessibility bus", application)
     focus_desktop_window()
+    if ARGS.journey:
+        wait_for("the desktop's first snapshot", snapshot)
+        keyboard_journey(app)
+        return
     window = settings_window(app)
     reading_order(window, ["Moxen", "让菜单栏轻一点", "菜单栏布局", "通用设置", "快捷键", "关于"])
     if os.environ.get("MOXEN_A11Y_DUMP"):

@@ -169,8 +169,9 @@ struct OpenMenuState {
     WindowNumber window = 0;
     WindowKind kind = WindowKind::menu; // menu or popover
     platform::ServerRect frame;
-    ItemId item = 0;    // the status item it belongs to, if any
-    QStringList titles; // Moxen's menus: the item titles, separators as empty strings
+    ItemId item = 0;      // the status item it belongs to, if any
+    QStringList titles;   // Moxen's menus: the item titles, separators as empty strings
+    int highlighted = -1; // Moxen's menus: the row the keyboard's highlight is on, or -1
 };
 
 // One request a process made of screen capture, as the world recorded it when it arrived.
@@ -203,6 +204,7 @@ enum class EventOutcome {
     hotKey,     // taken by a registered hot key
     menuClosed, // it closed open menus and went no further
     nowhere,    // nobody took it (the desktop, an unknown window)
+    system,     // the system's keyboard focus in the menu bar took it (⌃F8, its arrows, Esc)
 };
 
 // One event of the stream, as the world recorded it.

@@ -1093,6 +1093,7 @@ OpenMenuState World::menuStateLocked(MenuId id) const {
     s.window = m.window;
     s.kind = m.kind;
     s.item = m.item;
+    s.highlighted = m.highlighted;
     if (const auto it = m_state->windows.find(m.window); it != m_state->windows.end())
         s.frame = it->second.frame;
     if (m.menu)

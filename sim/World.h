@@ -136,6 +136,12 @@ public:
     // A key press (down and up); modifiers are eventflags.
     void userKey(int keyCode, quint64 modifiers, const QString& characters);
     platform::ServerPoint cursorLocation() const;
+    // The system's keyboard shortcuts for the menu bar: with it on, ⌃F8 puts the keyboard focus on the
+    // status items (off unless set, as a harsher Mac would have it).
+    void setKeyboardNavigation(bool on);
+    bool keyboardNavigation() const;
+    // The status item the system's keyboard focus is on, if any.
+    std::optional<ItemId> statusMenuFocus() const;
     // Whoever hosts the interface content of Moxen's windows; it hears the pointer and key events that
     // reach them. One at a time; null for none.
     void setContentInput(ContentInput* input) { m_contentInput = input; }
@@ -290,6 +296,11 @@ private:
     void deliverToMoxen(MoxenProcess* moxen, const WindowState& window, platform::AppEvent event,
                         DeliveredEvent record);
     void deliverKeyToMoxen(MoxenProcess* moxen, DeliveredEvent event);
+    // The menu bar's keyboard focus and the keys of an open menu of Moxen's. True when they took the key.
+    bool statusFocusKeyLocked(DeliveredEvent& event);
+    bool menuKeyLocked(DeliveredEvent& event, MenuId menu);
+    void pressStatusItemLocked(ItemId item);
+    QList<ItemId> focusableItemsLocked() const;
     void updateHoverLocked(platform::ServerPoint to);
     void pointerToContentLocked(WindowNumber window, const DeliveredEvent& event);
     void movePointerInContentLocked(const DeliveredEvent& event);

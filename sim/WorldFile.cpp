@@ -547,14 +547,14 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
         return platform::SystemError{
             oneLine(QStringLiteral("%1：不是有效的 JSON（第 %2 个字符）：%3")
                         .arg(fileName, QString::number(parseError.offset), jsonErrorText(parseError.error)))};
-    const auto top =
-        r.object(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(), QString(),
-                 {QStringLiteral("description"), QStringLiteral("screens"), QStringLiteral("menuBarHeight"),
-                  QStringLiteral("moveAnimationMs"), QStringLiteral("slowAnimationMs"),
-                  QStringLiteral("captureLatencyMs"), QStringLiteral("readLatencyMs"),
-                  QStringLiteral("permissions"), QStringLiteral("loginItem"), QStringLiteral("homeFolder"),
-                  QStringLiteral("faults"), QStringLiteral("applications"), QStringLiteral("frontmost"),
-                  QStringLiteral("menuBarOrder"), QStringLiteral("hotKeys"), QStringLiteral("moxen")});
+    const auto top = r.object(
+        doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(), QString(),
+        {QStringLiteral("description"), QStringLiteral("screens"), QStringLiteral("menuBarHeight"),
+         QStringLiteral("moveAnimationMs"), QStringLiteral("slowAnimationMs"),
+         QStringLiteral("captureLatencyMs"), QStringLiteral("readLatencyMs"), QStringLiteral("permissions"),
+         QStringLiteral("keyboardNavigation"), QStringLiteral("loginItem"), QStringLiteral("homeFolder"),
+         QStringLiteral("faults"), QStringLiteral("applications"), QStringLiteral("frontmost"),
+         QStringLiteral("menuBarOrder"), QStringLiteral("hotKeys"), QStringLiteral("moxen")});
     auto refused = [&]() { return platform::SystemError{r.error()}; };
     if (!top)
         return refused();
@@ -641,6 +641,14 @@ platform::Result<WorldDescription> WorldFile::parse(const QByteArray& json, cons
                 return refused();
             d.screenRecording = *b;
         }
+    }
+
+    if (o.contains(QStringLiteral("keyboardNavigation"))) {
+        const auto b =
+            r.boolean(o.value(QStringLiteral("keyboardNavigation")), QStringLiteral("keyboardNavigation"));
+        if (!b)
+            return refused();
+        d.keyboardNavigation = *b;
     }
 
     if (o.contains(QStringLiteral("loginItem"))) {
@@ -864,6 +872,7 @@ platform::Status WorldFile::apply(const WorldDescription& d, World& world) {
     world.setReadLatency(d.readLatency);
     world.setPermission(Permission::accessibility, d.accessibility);
     world.setPermission(Permission::screenRecording, d.screenRecording);
+    world.setKeyboardNavigation(d.keyboardNavigation);
     world.setLoginItemStatus(d.loginStatus);
     world.setLoginItemBehaviour(d.loginBehaviour);
     world.setWorldFaults(d.faults);

@@ -35,6 +35,7 @@ struct WorldDescription {
     platform::Duration readLatency{0};
     bool accessibility = false;
     bool screenRecording = false;
+    bool keyboardNavigation = false; // ⌃F8 moves the keyboard focus to the status items
     platform::LoginItemStatus loginStatus = platform::LoginItemStatus::notRegistered;
     LoginItemBehaviour loginBehaviour;
     std::optional<QString> homeFolder;

@@ -1,5 +1,6 @@
 // The event stream of the simulated Mac: user input and posted events are routed alike, as a device's
-// events would be: command-drags of status items, clicks that open menus, monitors, hover and keys.
+// events would be: command-drags of status items, clicks that open menus, monitors and hover. Keys are in
+// WorldKeyboard.cpp.
 #include "sim/World.h"
 
 #include "sim/ContentInput.h"
@@ -25,7 +26,6 @@ using platform::ServerRect;
 
 namespace {
 
-constexpr int escapeKeyCode = 53;
 constexpr qsizetype eventLogLimit = 20000;
 
 bool isDown(MouseEventType t) {
@@ -33,37 +33,6 @@ bool isDown(MouseEventType t) {
 }
 bool isUp(MouseEventType t) {
     return t == MouseEventType::leftMouseUp || t == MouseEventType::rightMouseUp;
-}
-
-quint32 toCarbon(quint64 flags) {
-    quint32 m = 0;
-    if (flags & platform::eventflags::command)
-        m |= platform::carbonmodifiers::command;
-    if (flags & platform::eventflags::shift)
-        m |= platform::carbonmodifiers::shift;
-    if (flags & platform::eventflags::option)
-        m |= platform::carbonmodifiers::option;
-    if (flags & platform::eventflags::control)
-        m |= platform::carbonmodifiers::control;
-    return m;
-}
-
-constexpr quint64 modifierMask = platform::eventflags::command | platform::eventflags::shift |
-                                 platform::eventflags::option | platform::eventflags::control;
-
-// The item of menu whose key equivalent the key press matches, searching submenus too.
-const platform::MenuItem* keyEquivalentItem(const platform::Menu& menu, quint64 flags, const QString& chars) {
-    for (const auto& item : menu.items) {
-        if (item.submenu)
-            if (const auto* found = keyEquivalentItem(*item.submenu, flags, chars))
-                return found;
-        if (item.separator || item.keyEquivalent.isEmpty())
-            continue;
-        if ((flags & modifierMask) == (item.keyEquivalentModifiers & modifierMask) &&
-            item.keyEquivalent.compare(chars, Qt::CaseInsensitive) == 0)
-            return &item;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -160,9 +129,12 @@ void World::dispatchMouse(DeliveredEvent e, MouseButton button) {
             isDown(type) || isUp(type) ? std::exchange(st.swallowedPress, 0) : st.swallowedPress;
         const ItemId closedOnDown =
             isDown(type) || isUp(type) ? std::exchange(st.closedOnDown, 0) : st.closedOnDown;
-        if (isDown(type))
+        if (isDown(type)) {
             st.pressedButtons |= bit;
-        else if (isUp(type))
+            // A click ends the keyboard's focus in the menu bar, as on a Mac.
+            st.statusFocus = 0;
+        }
+        if (isUp(type))
             st.pressedButtons &= ~bit;
         notifyChanged();
 
@@ -532,114 +504,6 @@ void World::withMoxenItem(ItemId id, const std::function<void(SimStatusItem&)>& 
     }
     if (object)
         fn(*object);
-}
-
-// --- Keys -----------------------------------------------------------------------------------------
-
-void World::userKey(int keyCode, quint64 modifiers, const QString& characters) {
-    {
-        auto l = lock();
-        auto& st = *m_state;
-        DeliveredEvent e;
-        e.at = m_scheduler.now();
-        e.keyCode = keyCode;
-        e.characters = characters;
-        e.flags = modifiers;
-        e.location = st.cursor;
-        const quint32 carbon = toCarbon(modifiers);
-
-        // A registered hot key takes the press before any application sees it.
-        for (const auto& h : st.hotKeys) {
-            if (h.keyCode != quint32(keyCode) || h.modifiers != carbon)
-                continue;
-            e.receiver = h.owner;
-            e.outcome = EventOutcome::hotKey;
-            recordLocked(e);
-            if (const auto* app = st.app(h.owner); app && app->moxen)
-                defer([process = app->moxen, keyCode, carbon] {
-                    process->hotKeys().press(quint32(keyCode), carbon);
-                });
-            l.unlock();
-            runDeferred();
-            return;
-        }
-
-        // An open menu of Moxen's takes the keys: Escape closes it, key equivalents choose.
-        for (auto it = st.menus.rbegin(); it != st.menus.rend(); ++it) {
-            const auto& m = it->second;
-            if (!m.menu)
-                continue;
-            e.receiver = m.owner;
-            e.window = m.window;
-            e.outcome = EventOutcome::delivered;
-            recordLocked(e);
-            const MenuId id = m.id;
-            if (keyCode == escapeKeyCode) {
-                closeMenusLocked([id](const OpenMenuState& s) { return s.id == id; });
-            } else if (const auto* item = keyEquivalentItem(*m.menu, modifiers, characters)) {
-                runMenuItemLocked(m.owner, *item);
-                closeMenusLocked([id](const OpenMenuState& s) { return s.id == id; });
-            }
-            l.unlock();
-            runDeferred();
-            return;
-        }
-
-        // Keys go to the frontmost application; Moxen's own windows see them through local monitors.
-        MoxenProcess* moxen = nullptr;
-        if (st.frontmost)
-            if (const auto* app = st.app(*st.frontmost)) {
-                e.receiver = app->pid;
-                moxen = app->moxen;
-            }
-        if (!moxen) {
-            e.outcome = e.receiver != 0 ? EventOutcome::delivered : EventOutcome::nowhere;
-            recordLocked(e);
-        } else {
-            defer([this, moxen, e]() mutable { deliverKeyToMoxen(moxen, e); });
-        }
-    }
-    runDeferred();
-}
-
-void World::deliverKeyToMoxen(MoxenProcess* moxen, DeliveredEvent e) {
-    if (!moxen->isRunning())
-        return;
-    AppEvent ae;
-    ae.type = AppEventType::keyDown;
-    ae.location = e.location;
-    ae.modifierFlags = e.flags;
-    ae.keyCode = e.keyCode;
-    ae.charactersIgnoringModifiers = e.characters;
-    ae.window = moxen->windowFactory().keyWindow();
-    if (const auto* window = moxen->windowFactory().keyWindow())
-        e.window = window->windowNumber();
-    const auto passed = moxen->events().runLocalMonitors(ae);
-    e.outcome = passed ? EventOutcome::delivered : EventOutcome::consumedByMonitor;
-    {
-        auto l = lock();
-        recordLocked(e);
-    }
-    if (!passed)
-        return;
-    // Key equivalents of the main menu first; every other key goes to the key window's content.
-    const auto menu = moxen->application().mainMenu();
-    const auto* item =
-        menu && (passed->modifierFlags & platform::eventflags::command) != 0
-            ? keyEquivalentItem(*menu, passed->modifierFlags, passed->charactersIgnoringModifiers)
-            : nullptr;
-    if (item) {
-        const platform::MenuItem chosen = *item; // the action may replace the menu
-        moxen->application().withCurrentEvent(*passed, [&] {
-            if (chosen.action)
-                chosen.action();
-            else if (!chosen.firstResponderAction.isEmpty())
-                emit moxen->responderAction(chosen.firstResponderAction);
-        });
-        return;
-    }
-    if (m_contentInput && e.window != 0)
-        m_contentInput->key(*moxen, e.window, *passed);
 }
 
 // --- Hot keys -------------------------------------------------------------------------------------

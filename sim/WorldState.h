@@ -87,6 +87,7 @@ struct WorldState {
         ItemId item = 0;
         std::shared_ptr<platform::Menu> menu; // Moxen's menus
         std::function<void()> closed;         // Moxen's menus: resumes the pop-up call
+        int highlighted = -1;                 // Moxen's menus: the row the arrow keys put the highlight on
     };
 
     QList<platform::Screen> screens;
@@ -130,6 +131,9 @@ struct WorldState {
     // follows opens nothing of another application's.
     ItemId closedOnDown = 0;
     QList<DeliveredEvent> eventLog;
+    // The system setting that lets ⌃F8 move the keyboard focus to the status items, and the item it is on.
+    bool keyboardNavigation = false;
+    ItemId statusFocus = 0;
 
     // Hot keys: held by other applications and registered by Moxen processes.
     QList<HotKeyState> hotKeys;

@@ -83,6 +83,7 @@ QVariantMap itemRow(const ItemState& item) {
     row.insert(QStringLiteral("name"),
                item.ownedByMoxen ? item.toolTip : item.description.value_or(item.title.value_or(QString())));
     row.insert(QStringLiteral("dragged"), false);
+    row.insert(QStringLiteral("focused"), false);
     return row;
 }
 
@@ -141,9 +142,11 @@ DesktopModel::DesktopModel(World& world, MoxenHost* host, WindowContentHost* con
     , m_host(host)
     , m_ownContents(contents ? nullptr : std::make_unique<WindowContentHost>(world))
     , m_contents(contents ? contents : m_ownContents.get())
-    , m_items(new RowListModel(
-          {"key", "frame", "shape", "color", "text", "moxen", "onscreen", "fixed", "name", "dragged"}, this))
-    , m_menus(new RowListModel({"key", "frame", "kind", "titles", "ownerName", "moxen", "stack"}, this))
+    , m_items(new RowListModel({"key", "frame", "shape", "color", "text", "moxen", "onscreen", "fixed",
+                                "name", "dragged", "focused"},
+                               this))
+    , m_menus(new RowListModel(
+          {"key", "frame", "kind", "titles", "ownerName", "moxen", "stack", "highlighted"}, this))
     , m_windows(new RowListModel(
           {"key", "frame", "title", "panel", "number", "closable", "titleHidden", "stack"}, this)) {
     connect(&m_world, &World::changed, this, &DesktopModel::rebuild);
@@ -229,10 +232,12 @@ void DesktopModel::rebuildMenuTitles() {
 
 void DesktopModel::rebuildItems() {
     const auto dragged = m_world.draggedItem();
+    const auto focused = m_world.statusMenuFocus();
     QList<QVariantMap> rows;
     QVariantMap drag;
     for (const auto& item : m_world.menuBarItems()) {
         QVariantMap row = itemRow(item);
+        row.insert(QStringLiteral("focused"), focused && *focused == item.id);
         if (dragged && *dragged == item.id) {
             row.insert(QStringLiteral("dragged"), true);
             drag = row;
@@ -269,6 +274,7 @@ void DesktopModel::rebuildMenusAndWindows() {
         const auto app = m_world.application(menu.owner);
         row.insert(QStringLiteral("moxen"), app && app->isMoxen);
         row.insert(QStringLiteral("stack"), z.value(menu.window));
+        row.insert(QStringLiteral("highlighted"), menu.highlighted);
         menuRows.append(row);
     }
     m_menus->setRows(menuRows);

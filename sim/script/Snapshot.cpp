@@ -198,14 +198,18 @@ QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHos
     snapshot.insert(QStringLiteral("time"), std::chrono::duration<double>(world.scheduler().now()).count());
 
     QJsonArray bar;
+    const auto focus = world.statusMenuFocus();
     for (const auto& named : namedMenuBarItems(world)) {
-        bar.append(QJsonObject{
+        QJsonObject item{
             {QStringLiteral("owner"), named.owner},
             {QStringLiteral("id"), named.id},
             {QStringLiteral("window"), qint64(named.item.window)},
             {QStringLiteral("frame"), rectJson(named.item.frame)},
             {QStringLiteral("onscreen"), named.item.onscreen},
-        });
+        };
+        if (focus && *focus == named.item.id)
+            item.insert(QStringLiteral("focused"), true);
+        bar.append(item);
     }
     snapshot.insert(QStringLiteral("menuBar"), bar);
     const auto cursor = world.cursorLocation();
@@ -218,9 +222,13 @@ QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHos
 
     // Moxen's menus say what they offer, so a script can see a title change between two openings.
     QHash<WindowNumber, QStringList> menuItems;
-    for (const auto& menu : world.openMenus())
+    QHash<WindowNumber, int> highlighted;
+    for (const auto& menu : world.openMenus()) {
         if (!menu.titles.isEmpty())
             menuItems.insert(menu.window, menu.titles);
+        if (menu.highlighted >= 0)
+            highlighted.insert(menu.window, menu.highlighted);
+    }
     QJsonArray windows;
     for (const auto& window : world.windows()) {
         if (window.kind == WindowKind::statusItem || !window.onscreen)
@@ -236,6 +244,8 @@ QJsonObject makeSnapshot(const QString& name, const World& world, const MoxenHos
         };
         if (const auto items = menuItems.constFind(window.number); items != menuItems.cend())
             w.insert(QStringLiteral("items"), QJsonArray::fromStringList(*items));
+        if (const auto row = highlighted.constFind(window.number); row != highlighted.cend())
+            w.insert(QStringLiteral("highlighted"), *row);
         if (window.kind == WindowKind::moxen)
             if (const auto* own = moxenWindow(world, window.number))
                 w.insert(QStringLiteral("look"), lookJson(*own));

@@ -38,6 +38,8 @@ private slots:
         // then the screen has a camera housing and a 37-point menu bar
         QVERIFY(world().screens().first().auxiliaryTopRightArea);
         QCOMPARE(world().menuBarHeight(), 37.0);
+        // and ⌃F8 reaches the menu bar, as the desktop's user expects (a bare world leaves it off)
+        QVERIFY(world().keyboardNavigation());
         // and a dozen invented applications have items, one of them two, one an item without identifier,
         // one a menu on click
         int invented = 0, twoItems = 0, withoutIdentifier = 0;
@@ -189,6 +191,8 @@ private slots:
         QTest::newRow("a permission that is a string")
             << QByteArray(R"({"permissions": {"accessibility": "yes"}})")
             << "w.json：permissions.accessibility：应为 true 或 false";
+        QTest::newRow("keyboard navigation that is a number")
+            << QByteArray(R"({"keyboardNavigation": 1})") << "w.json：keyboardNavigation：应为 true 或 false";
         QTest::newRow("a pid with a fraction")
             << QByteArray(R"({"applications": [{"pid": 1.5}]})") << "w.json：applications[0].pid：应为整数";
         QTest::newRow("an unknown click")

@@ -14,6 +14,8 @@ Item {
     required property string ownerName
     required property bool moxen
     required property int stack
+    // The row the arrow keys highlighted, or -1.
+    required property int highlighted
     property point origin: Qt.point(0, 0)
     property DesktopModel desktop: null
 
@@ -46,6 +48,7 @@ Item {
                 required property string modelData
                 required property int index
                 readonly property bool separator: modelData === ""
+                readonly property bool lit: hover.hovered || index === menu.highlighted
                 objectName: "menuRow-" + index
                 Accessible.role: row.separator ? Accessible.Separator : Accessible.MenuItem
                 Accessible.name: row.modelData
@@ -63,7 +66,7 @@ Item {
                     color: Qt.rgba(0, 0, 0, 0.15)
                 }
                 Rectangle {
-                    visible: !row.separator && hover.hovered
+                    visible: !row.separator && row.lit
                     anchors.fill: parent
                     radius: 4
                     color: "#2f6fe0"
@@ -76,7 +79,7 @@ Item {
                     text: row.modelData
                     textFormat: Text.PlainText
                     font.pixelSize: 13
-                    color: hover.hovered ? "white" : "#1a1a1a"
+                    color: row.lit ? "white" : "#1a1a1a"
                 }
                 HoverHandler {
                     id: hover

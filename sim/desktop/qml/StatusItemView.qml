@@ -12,6 +12,8 @@ Item {
     required property string text
     required property bool onscreen
     required property bool dragged
+    // The system's keyboard focus (⌃F8) is on it: drawn as a Mac highlights an open status menu.
+    required property bool focused
     property point origin: Qt.point(0, 0)
 
     objectName: "item-" + key
@@ -21,6 +23,18 @@ Item {
     height: frame.height
     visible: onscreen
     opacity: dragged ? 0.3 : 1
+
+    Rectangle {
+        objectName: "focus"
+        visible: item.focused
+        anchors.fill: parent
+        anchors.topMargin: 2
+        anchors.bottomMargin: 2
+        radius: 4
+        color: Qt.rgba(0, 0, 0, 0.16)
+        border.color: "#2f6fe0"
+        border.width: 2
+    }
 
     GlyphItem {
         anchors.centerIn: parent
