@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 
 #include "app/HotKey.h"
+#include "platform/KeyCodes.h"
 
 #include <QDir>
 
@@ -13,7 +14,6 @@ namespace {
 constexpr platform::Duration pollingInterval = 3s;
 constexpr platform::Duration wakePause = 1s;
 constexpr platform::Duration quitWaitStep = 40ms;
-constexpr int escapeKeyCode = 53;
 
 // A folder of the user's, with a path appended, as a folder URL; empty when the system has no such folder.
 QUrl userFolder(const platform::Platform& platform, platform::SearchPathDirectory dir, const QString& path) {
@@ -174,7 +174,8 @@ void AppModel::installMouseMonitors() {
                 return event;
             // Esc that reaches Moxen while the bar is out collapses it, unless the recorder wants it.
             if (event.type == platform::AppEventType::keyDown) {
-                if (event.keyCode != escapeKeyCode || !self->m_expanded || self->m_shortcutRecording)
+                if (event.keyCode != platform::keycode::escape || !self->m_expanded ||
+                    self->m_shortcutRecording)
                     return event;
                 platform::spawn(*scheduler, [self]() -> platform::Task<> {
                     if (self)

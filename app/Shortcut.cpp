@@ -2,12 +2,11 @@
 
 #include "app/HotKey.h"
 #include "core/KeyNames.h"
+#include "platform/KeyCodes.h"
 
 namespace moxen {
 
 namespace {
-
-constexpr int escapeKeyCode = 53;
 
 const QString takenMessage = QStringLiteral("快捷键已被其他应用占用，请重新录制。");
 
@@ -59,7 +58,7 @@ std::optional<platform::AppEvent> AppModel::recordKey(const QPointer<AppModel>& 
                                                       const platform::AppEvent& event) {
     if (!model)
         return event;
-    if (event.keyCode == escapeKeyCode) {
+    if (event.keyCode == platform::keycode::escape) {
         model->stopRecording();
         return std::nullopt;
     }

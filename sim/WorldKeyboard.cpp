@@ -2,6 +2,7 @@
 // in the menu bar, then the frontmost application (Moxen's local monitors, its main menu, the key window).
 #include "sim/World.h"
 
+#include "platform/KeyCodes.h"
 #include "sim/ContentInput.h"
 #include "sim/MoxenProcess.h"
 #include "sim/SimApplication.h"
@@ -20,18 +21,7 @@ using platform::AppEventType;
 
 namespace {
 
-// Virtual key codes of the ANSI keyboard.
-namespace keys {
-constexpr int returnKey = 36;
-constexpr int space = 49;
-constexpr int escape = 53;
-constexpr int enter = 76;
-constexpr int f8 = 100;
-constexpr int left = 123;
-constexpr int right = 124;
-constexpr int down = 125;
-constexpr int up = 126;
-} // namespace keys
+namespace keys = platform::keycode;
 
 quint32 toCarbon(quint64 flags) {
     quint32 m = 0;

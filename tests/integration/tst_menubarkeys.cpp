@@ -3,6 +3,7 @@
 // chevron pressed from the keyboard opens Moxen's menu, and that menu's ↑ ↓ Return Esc lead to the settings
 // window or close it.
 #include "Desk.h"
+#include "platform/KeyCodes.h"
 
 #include <QTest>
 
@@ -12,17 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-namespace keys {
-constexpr int k = 40;
-constexpr int returnKey = 36;
-constexpr int space = 49;
-constexpr int escape = 53;
-constexpr int f8 = 100;
-constexpr int left = 123;
-constexpr int right = 124;
-constexpr int down = 125;
-constexpr int up = 126;
-} // namespace keys
+namespace keys = platform::keycode;
 
 const QString settingsTitle = QStringLiteral("Moxen 设置…");
 
