@@ -295,6 +295,8 @@ private:
     // The polling tick's placement: the leftmost waiting item, when nothing of the user's is under way.
     bool mayPlaceNewItem() const;
     platform::Task<> placeWaitingItem();
+    // The group an item's place gives it now, between the dividers; nothing when it cannot be read.
+    std::optional<ItemGroup> groupOfPlace(const StatusEntry& entry) const;
 
     // The capture pass of a refresh (discovery/IconCapture.cpp).
     platform::Task<> capturePictures();

@@ -20,6 +20,24 @@ bool AppModel::mayPlaceNewItem() const {
            m_platform.events->pressedMouseButtons() == 0;
 }
 
+std::optional<ItemGroup> AppModel::groupOfPlace(const StatusEntry& entry) const {
+    if (!entry.windowID)
+        return std::nullopt;
+    const auto windows = Accessibility::readWindows(*m_platform.windowServer);
+    if (!windows)
+        return std::nullopt;
+    const auto divider = windowFrame(m_divider, *windows);
+    if (!divider)
+        return std::nullopt;
+    const auto permanent = windowFrame(m_permanent, *windows);
+    for (const auto& window : *windows) {
+        if (window.id == *entry.windowID)
+            return LayoutGeometry::group(window.frame.midX(), divider->maxX(),
+                                         permanent ? std::optional<double>(permanent->maxX()) : std::nullopt);
+    }
+    return std::nullopt;
+}
+
 platform::Task<> AppModel::placeWaitingItem() {
     // Every poll comes here; with nothing waiting, the open-menu check's window-list reads are wasted.
     if (m_newItemsToPlace.isEmpty() || !mayPlaceNewItem())
@@ -75,11 +93,16 @@ platform::Task<> AppModel::placeNewItem(StatusEntry entry) {
     if (!self)
         co_return;
 
-    // 8.
-    if (moved)
+    // 8. An item that did not move is where it came up: its group is the one its place gives, not the
+    // group it was meant for, or a later reading of the places (editing, Moxen's next start) would regroup
+    // it behind the user's back.
+    if (moved) {
         m_groupCache.insert(entry.id, target);
-    else
+    } else {
+        if (const auto place = groupOfPlace(entry))
+            m_groupCache.insert(entry.id, *place);
         setMessage(QStringLiteral("新出现的「%1」需要手动整理，可在布局中选择分组。").arg(entry.name));
+    }
 
     // 9.-10.
     applyLengths();

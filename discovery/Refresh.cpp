@@ -128,8 +128,9 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                 rememberReturningItem(entry.id, *cached);
         } else {
             // A new item counts as visible until it is placed; with another group chosen for new items,
-            // it is where it stands until then.
-            entry.group = newItemGroup == ItemGroup::visible
+            // it is where it stands until then. An item of the system's is never placed: it is in the
+            // group its place gives, or reading the places later would regroup it.
+            entry.group = newItemGroup == ItemGroup::visible && !(manage && entry.isSystemLocked())
                               ? ItemGroup(ItemGroup::visible)
                               : LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);
         }
@@ -186,6 +187,10 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     // 8. Remember groups. Only changes are written: the cache shares its data with the snapshot above, and
     // a write would copy all of it every poll.
     for (const auto& entry : m_entries) {
+        // A new item seen while the dividers could not be read cannot be told from a known one standing
+        // where it belongs: it stays unknown until a refresh can judge its place.
+        if (cacheMode && !dividerRight && !cacheSnapshot.contains(entry.id))
+            continue;
         const auto known = m_groupCache.constFind(entry.id);
         if (known == m_groupCache.cend() || !(*known == entry.group))
             m_groupCache.insert(entry.id, entry.group);

@@ -59,6 +59,7 @@ private slots:
     void nothingPlacedWhileTheUserIsBusy_data();
     void nothingPlacedWhileTheUserIsBusy();
     void refusedWhileBusy();
+    void aSystemItemKeepsTheGroupOfItsPlace();
     void withoutADividerFrameNothingMovesAndNothingIsHeld();
     void afterSteppingAsideNothingCountsAsNew_data();
     void afterSteppingAsideNothingCountsAsNew();
@@ -281,14 +282,25 @@ void PlacementTest::refusingItemIsNamedAndNotRetried() {
     QVERIFY(!world.item(item)->onscreen);
     QCOMPARE(model->message(),
              std::optional(QStringLiteral("新出现的「Tools」需要手动整理，可在布局中选择分组。")));
-    // and the dividers have their lengths back
+    // and the model calls it what its place makes it (left of the permanent divider), so that no later
+    // reading of the places regroups it behind the user's back
+    QCOMPARE(standsIn(item), std::optional(ItemGroup(ItemGroup::alwaysHidden)));
+    QCOMPARE(entryWithId(*model, id)->group, ItemGroup::alwaysHidden);
+    // and the dividers have the lengths the groups give: an item always hidden keeps the permanent one long
     QCOMPARE(m_desk->moxenItem(hiddenName)->length, 10000.0);
-    QCOMPARE(m_desk->moxenItem(permanentName)->length, 1.0);
+    QCOMPARE(m_desk->moxenItem(permanentName)->length, 10000.0);
     // and later ticks do not try again
     m_desk->advance(9s);
     QCOMPARE(m_drags.size(), 1);
     QVERIFY(model->newItemsToPlace().isEmpty());
     QVERIFY(!model->busy());
+    QCOMPARE(entryWithId(*model, id)->group, ItemGroup::alwaysHidden);
+    // and Moxen's next start, which reads the places, finds it in the same group
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(2s);
+    QVERIFY(m_desk->model()->hasInitialized());
+    QCOMPARE(entryWithId(*m_desk->model(), id)->group, ItemGroup::alwaysHidden);
 }
 
 void PlacementTest::nothingPlacedWhileTheUserIsBusy_data() {
@@ -362,6 +374,34 @@ void PlacementTest::refusedWhileBusy() {
     QVERIFY(m_drags.isEmpty());
     QVERIFY(model->newItemsToPlace().contains(id));
     QCOMPARE(m_desk->moxenItem(permanentName)->length, permanentLength);
+}
+
+void PlacementTest::aSystemItemKeepsTheGroupOfItsPlace() {
+    // Given grouped items
+    arrangeFourItems();
+    auto& world = m_desk->world();
+
+    // when an item of the system's (never placed by Moxen) comes up at the left end
+    const auto spotlight =
+        m_desk->addApplication(QStringLiteral("com.apple.Spotlight"), QStringLiteral("聚焦"), 0);
+    QVERIFY(spotlight);
+    sim::StatusItemSpec spec;
+    spec.length = 20;
+    const auto item = world.addStatusItem(*spotlight, spec);
+    QVERIFY(item);
+    const QString id = QStringLiteral("com.apple.Spotlight:0");
+    m_desk->advance(7s);
+
+    // then nothing drags it, and the model reads it in the group its place gives, not as visible
+    QVERIFY(m_drags.isEmpty());
+    QCOMPARE(standsIn(*item), std::optional(ItemGroup(ItemGroup::alwaysHidden)));
+    QVERIFY(entryWithId(*m_desk->model(), id));
+    QCOMPARE(entryWithId(*m_desk->model(), id)->group, ItemGroup::alwaysHidden);
+    // and Moxen's next start, which reads the places, finds it in the same group
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(2s);
+    QCOMPARE(entryWithId(*m_desk->model(), id)->group, ItemGroup::alwaysHidden);
 }
 
 void PlacementTest::withoutADividerFrameNothingMovesAndNothingIsHeld() {

@@ -41,6 +41,7 @@ private slots:
     void crossedDividersRefuseGroupChanges();
     void collapsingWaitsForTheOpenMenu_data();
     void collapsingWaitsForTheOpenMenu();
+    void pausingWhileTheEditingComesOnEndsIt();
     void aWindowOfTheApplicationAfterTheWayBackIsNoMenu();
     void aGroupChangeWhileEditingKeepsEveryItemInSight();
     void nothingComesOutWhileThePreviousItemCannotGoBack();
@@ -485,6 +486,31 @@ void TogetherTest::collapsingWaitsForTheOpenMenu() {
     QVERIFY(!model->expanded());
     QVERIFY(!model->editing());
     QVERIFY(item(1).frame.maxX() <= m_desk->moxenItem(hiddenName)->frame.minX());
+}
+
+void TogetherTest::pausingWhileTheEditingComesOnEndsIt() {
+    // Given the settings window open
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    model->openSettings();
+    m_desk->settle();
+
+    // when the user starts adjusting the layout and pauses Moxen before the editing has come on
+    platform::spawn(m_desk->clock(), [model] { return model->beginEditing(); });
+    m_desk->advance(1ms);
+    QVERIFY(model->busy());
+    QVERIFY(model->editing());
+    model->togglePause();
+    m_desk->advance(3s);
+
+    // then Moxen, which manages nothing now, has the bar closed, the editing over and both dividers out
+    // of the way, so every item shows
+    QVERIFY(model->paused());
+    QVERIFY(!model->busy());
+    QVERIFY(!model->expanded());
+    QVERIFY(!model->editing());
+    QCOMPARE(m_desk->moxenItem(hiddenName)->length, 0.0);
+    QCOMPARE(m_desk->moxenItem(permanentName)->length, 0.0);
 }
 
 void TogetherTest::aWindowOfTheApplicationAfterTheWayBackIsNoMenu() {

@@ -80,6 +80,8 @@ public:
     // Group changes no act of the user explains: a broken promise, only counted with --no-intent.
     int unexplainedGroups() const { return m_unexplainedGroups; }
     static void setIntentFlagged(bool flagged) { s_intentFlagged = flagged; }
+    // Replays print every group change they see, with what licensed it (SOAK_TRACE=1).
+    static void setTracing(bool tracing) { s_tracing = tracing; }
     // The step could not be carried out: nothing it would have started is awaited.
     void stepRefused();
 
@@ -116,6 +118,8 @@ private:
     void license(const QString& key, platform::Duration time, bool byHand = false);
     void licenseByName(const QString& name, platform::Duration time);
     std::optional<QString> userIntent();
+    // With tracing on: Moxen's state and the menu bar, left to right, with each item's group.
+    void traceState() const;
     // The bar closing by itself: before the hide delay after the user's last act, or under the resting
     // pointer.
     void barChanged();
@@ -170,6 +174,7 @@ private:
     int m_lostWhileOut = 0;
     int m_unexplainedGroups = 0;
     static inline bool s_intentFlagged = true;
+    static inline bool s_tracing = false;
     // The click on a picture still waiting for its outcome, and a wrong outcome seen.
     struct PendingClick {
         QString name;

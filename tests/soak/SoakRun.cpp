@@ -157,9 +157,18 @@ RunResult replay(const QJsonObject& scriptObject, const QString& folder) {
         bench.runner->setSnapshotSink([](const QJsonObject& snapshot) {
             std::fprintf(stderr, "%s\n", QJsonDocument(snapshot).toJson(QJsonDocument::Compact).constData());
         });
+    const bool trace = qEnvironmentVariableIsSet("SOAK_TRACE");
+    Checker::setTracing(trace);
     for (const auto& step : script->steps) {
         if (step.verb == QLatin1String("snapshot") && !show)
             continue;
+        if (trace) {
+            QJsonObject object = step.arguments;
+            object.insert(QStringLiteral("do"), step.verb);
+            std::fprintf(stderr, "step %d at %.3f s: %s\n", step.index,
+                         std::chrono::duration<double>(bench.clock.now()).count(),
+                         QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+        }
         if (step.verb == QLatin1String("kill"))
             bench.checker->expectKill();
         bench.checker->beforeStep(step.verb, step.arguments);

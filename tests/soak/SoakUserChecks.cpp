@@ -11,6 +11,7 @@
 #include "sim/script/ItemNames.h"
 
 #include <QRegularExpression>
+#include <cstdio>
 
 namespace moxen::soak {
 
@@ -234,7 +235,50 @@ void Checker::licenseByName(const QString& name, platform::Duration time) {
     }
 }
 
+void Checker::traceState() const {
+    if (!s_tracing)
+        return;
+    QString line = QStringLiteral("    ");
+    if (!m_host.isRunning() || !m_model) {
+        line += QStringLiteral("[Moxen not running] ");
+    } else {
+        const auto flag = [](bool on, char16_t letter) { return QString(on ? QChar(letter) : QChar(u'-')); };
+        line += u'[' + flag(m_model->canManage(), u'm') + flag(m_model->hasInitialized(), u'i') +
+                flag(m_model->expanded(), u'x') + flag(m_model->editing(), u'e') +
+                flag(m_model->busy(), u'b') + flag(m_model->refreshing(), u'r') + u']';
+        if (const auto& out = m_model->restoredEntry())
+            line += QStringLiteral(" out=%1").arg(out->item.id);
+        for (auto it = m_model->returningItems().cbegin(); it != m_model->returningItems().cend(); ++it)
+            line += QStringLiteral(" returning=%1").arg(it.key());
+        for (const auto& id : m_model->newItemsToPlace())
+            line += QStringLiteral(" new=%1").arg(id);
+        line += u' ';
+    }
+    QHash<quint32, QChar> groups;
+    if (m_model) {
+        for (const auto& entry : m_model->entries()) {
+            if (entry.windowID)
+                groups.insert(*entry.windowID, entry.group.rawValue().at(0));
+        }
+    }
+    QHash<sim::Pid, QString> owners;
+    for (const auto& app : m_world.applications())
+        owners.insert(app.pid, app.bundleIdentifier.value_or(QString()).section(u'.', -1).left(6));
+    for (const auto& item : m_world.menuBarItems()) {
+        if (item.fixed)
+            continue;
+        line += item.ownedByMoxen
+                    ? QStringLiteral(" |%1@%2").arg(item.autosaveName.mid(6, 2)).arg(int(item.frame.minX()))
+                    : QStringLiteral(" %1/%2:%3@%4")
+                          .arg(owners.value(item.owner), item.autosaveName.right(2),
+                               QString(groups.value(item.window, QChar(u'?'))))
+                          .arg(int(item.frame.minX()));
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+}
+
 std::optional<QString> Checker::userIntent() {
+    traceState();
     if (!m_host.isRunning() || !m_model) {
         m_outAtEnd += m_outNow;
         m_outNow.clear();
@@ -297,6 +341,12 @@ std::optional<QString> Checker::userIntent() {
             m_licensed.insert(key, now + licenseTime);
         if (*known == entry.group)
             continue;
+        if (s_tracing)
+            std::fprintf(stderr, "  group of %s (%s): %s -> %s%s\n", qPrintable(entry.id), qPrintable(key),
+                         qPrintable(known->rawValue()), qPrintable(entry.group.rawValue()),
+                         wasOut            ? " (was out when Moxen ended)"
+                         : licensed >= now ? " (licensed)"
+                                           : " (no act of the user)");
         if (wasOut) {
             ++m_lostWhileOut;
             m_groups.insert(key, entry.group);

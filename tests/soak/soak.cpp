@@ -8,7 +8,8 @@
 //                              counted in the summary, not a broken promise (--intent, the default, is
 //                              still understood)
 //   soak --replay FILE...      runs kept scripts with the same checks (SOAK_SNAPSHOTS=1 in the
-//                              environment: their snapshot steps print to standard error)
+//                              environment: their snapshot steps print to standard error; SOAK_TRACE=1:
+//                              every step and every group change seen, with what licensed it)
 // The promises are listed in SoakChecks.h. The summary also counts the groups read anew after Moxen ended
 // with an item it could not put back (out for temporary use, waiting to go back, or back in a window it
 // never saw), which it keeps no note of across its runs (not flagged).
