@@ -166,6 +166,9 @@ private:
     // its place gives. Counted, not flagged, until Moxen remembers them.
     QSet<QString> m_outNow;
     QSet<QString> m_outAtEnd;
+    // The group such an item had before it came back in another: when Moxen later puts it back there, it
+    // keeps the user's grouping, which is no change behind the user's back.
+    QHash<QString, ItemGroup> m_groupBeforeOut;
     QHash<QString, QString> m_keyOfId;
     // The window each item had when Moxen last listed it, and whether the last check read Moxen's groups.
     QHash<QString, quint32> m_lastWindow;

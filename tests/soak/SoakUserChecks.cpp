@@ -341,14 +341,23 @@ std::optional<QString> Checker::userIntent() {
             m_licensed.insert(key, now + licenseTime);
         if (*known == entry.group)
             continue;
+        const auto before = m_groupBeforeOut.constFind(key);
+        const bool backToBefore = !wasOut && before != m_groupBeforeOut.cend() && *before == entry.group;
         if (s_tracing)
             std::fprintf(stderr, "  group of %s (%s): %s -> %s%s\n", qPrintable(entry.id), qPrintable(key),
                          qPrintable(known->rawValue()), qPrintable(entry.group.rawValue()),
                          wasOut            ? " (was out when Moxen ended)"
+                         : backToBefore    ? " (back in its group from before it was out)"
                          : licensed >= now ? " (licensed)"
                                            : " (no act of the user)");
         if (wasOut) {
             ++m_lostWhileOut;
+            m_groupBeforeOut.insert(key, *known);
+            m_groups.insert(key, entry.group);
+            continue;
+        }
+        m_groupBeforeOut.remove(key);
+        if (backToBefore) {
             m_groups.insert(key, entry.group);
             continue;
         }
