@@ -447,17 +447,23 @@ void ScriptTourTest::snapshotsFollowANewItemsPlacement() {
              QJsonValue(id));
     QVERIFY(!fresh->value(QStringLiteral("onscreen")).toBool());
 
-    // and after the next ticks it stands on screen and visible, or it stays out of sight and the user is
-    // told its name; nothing waits any more, and the pointer is where it was
+    // and after the next ticks it stands on screen and visible, or it stays out of sight, in the group its
+    // place gives (the left end is always hidden), and the user is told its name; nothing waits any more,
+    // and the pointer is where it was
     const auto placed = barItem(*later, id);
     QVERIFY(placed);
     QCOMPARE(placed->value(QStringLiteral("onscreen")).toBool(), !refusesDrags);
     const QJsonObject model = later->value(QStringLiteral("model")).toObject();
+    bool listed = false;
     for (const QJsonValue& value : entries(*later)) {
         const QJsonObject entry = value.toObject();
-        if (entry.value(QStringLiteral("id")).toString() == id)
-            QCOMPARE(entry.value(QStringLiteral("group")).toString(), QStringLiteral("visible"));
+        if (entry.value(QStringLiteral("id")).toString() != id)
+            continue;
+        listed = true;
+        QCOMPARE(entry.value(QStringLiteral("group")).toString(),
+                 refusesDrags ? QStringLiteral("alwaysHidden") : QStringLiteral("visible"));
     }
+    QVERIFY(listed);
     QCOMPARE(model.value(QStringLiteral("newItemsToPlace")), QJsonValue(QJsonArray()));
     QCOMPARE(model.value(QStringLiteral("message")),
              refusesDrags
