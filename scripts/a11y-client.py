@@ -313,6 +313,9 @@ def layout_page(app, window):
 
 def expansion_bar(app, window):
     """"试试展开" through its action brings the bar, a window of its own; Esc to Moxen collapses it."""
+    # Auto-hide off while the bar is read: walking its tree over the bus can take longer than the wait
+    # on a busy machine, and the bar would go before it was found.
+    set_toggle(window, "闲置后自动收起", "autoHide", False)
     open_page(window, "菜单栏布局")
     act(must_find(window, BUTTON, "试试展开"))
     bar = wait_for('the expansion bar as a window named "Moxen 展开栏"',
@@ -323,6 +326,16 @@ def expansion_bar(app, window):
         f.write("\n".join([describe(bar)] + listing(bar, 1)) + "\n")
     keys("Escape")
     wait_for("Esc to collapse the expansion bar", lambda: find(app, WINDOWS, "Moxen 展开栏") is None)
+    set_toggle(window, "闲置后自动收起", "autoHide", True)
+
+
+def set_toggle(window, name, key, on):
+    """Turns a general page's switch on or off through its action, and waits for the preference file."""
+    open_page(window, "通用设置")
+    toggle = must_find(window, TOGGLE, name)
+    if has(toggle, pyatspi.STATE_CHECKED) != on:
+        act(toggle)
+    wait_for(f"{key} to be {on} in the preference file", preference_is(key, on))
 
 
 def general_page(app, window):
@@ -405,14 +418,38 @@ def open_moxen_menu():
     return None
 
 
+def focus_key(app):
+    """Which object has the keyboard focus, as something to compare; None when none has."""
+    for acc in walk(app):
+        if has(acc, pyatspi.STATE_FOCUSED):
+            return getattr(acc, "path", None) or describe(acc)
+    return None
+
+
+def settle_until(probe, seconds=10):
+    """Like wait_for, but a probe that never holds is not a fault: the caller checks what it needs."""
+    deadline = time.monotonic() + min(seconds, ARGS.timeout)
+    while time.monotonic() < deadline:
+        pump()
+        try:
+            if probe():
+                return True
+        except Exception:  # the tree changed under the probe; try again
+            pass
+        time.sleep(0.05)
+    return False
+
+
 def tab_to(app, acc, what):
     """Tab until acc has the keyboard focus; fails after 40 presses."""
     for _ in range(40):
         if has(acc, pyatspi.STATE_FOCUSED):
             return
+        # One Tab at a time: a second one pressed before a slow build has taken the first would carry the
+        # focus past the control just as the check sees it arrive.
+        was = focus_key(app)
         keys("Tab")
-        pump()
-        time.sleep(0.05)
+        settle_until(lambda: focus_key(app) != was)
     if not has(acc, pyatspi.STATE_FOCUSED):
         focused = [describe(a) for a in walk(app) if has(a, pyatspi.STATE_FOCUSED)]
         shoot("tab-" + what.replace(" ", "-"))

@@ -19,7 +19,9 @@ start_x() {
     display=$((display + 1))
   done
   export DISPLAY=":$display"
-  Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  # -noreset: by default the server resets when its last client leaves (the probe below), and a client
+  # that connects during the reset is refused.
+  Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_for "the X server on $DISPLAY" xdotool getmouselocation
 }
