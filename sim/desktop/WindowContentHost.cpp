@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStyleHints>
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -296,6 +297,42 @@ void WindowContentHost::pointer(MoxenProcess& process, WindowNumber number, plat
     }
 }
 
+namespace {
+
+bool holds(QQuickItem* content, QQuickItem* item) {
+    if (item == content || content->isAncestorOf(item))
+        return true;
+    const auto popups = popupsOf(content);
+    return std::any_of(popups.begin(), popups.end(),
+                       [item](QQuickItem* popup) { return item == popup || popup->isAncestorOf(item); });
+}
+
+// After a Tab: brings the focus back into content when the toolkit's chain carried it out.
+void keepFocusInside(QQuickItem* content, QQuickItem* before, bool backward) {
+    // Lent into the desktop's view, the content shares a window with the desktop's own controls, and the
+    // toolkit's Tab chain runs through all of them; a Mac window's key-view loop stays inside the window.
+    QQuickItem* now = content->window()->activeFocusItem();
+    if (now && holds(content, now))
+        return;
+    QQuickItem* start = now ? now : content;
+    QQuickItem* next = start;
+    // The chain wraps around the whole window; a bound keeps a content with nothing to focus from looping.
+    for (int step = 0; step < 4096; ++step) {
+        next = next->nextItemInFocusChain(!backward);
+        if (!next || next == start)
+            break;
+        if (holds(content, next)) {
+            next->forceActiveFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return;
+        }
+    }
+    // Nothing in the content takes the focus: leave it where it was.
+    if (before && before != now)
+        before->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
 void WindowContentHost::key(MoxenProcess& process, WindowNumber number, const platform::AppEvent& e) {
     Q_UNUSED(process);
     QQuickItem* item = content(number);
@@ -315,7 +352,11 @@ void WindowContentHost::key(MoxenProcess& process, WindowNumber number, const pl
         typed = QStringLiteral("\r");
     QKeyEvent press(QEvent::KeyPress, key, modifiers, typed);
     press.setTimestamp(nextTimestamp());
+    QQuickItem* focusBefore = window->activeFocusItem();
     send(window, &press);
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+        !(modifiers & (Qt::ControlModifier | Qt::AltModifier)))
+        keepFocusInside(item, focusBefore, key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier));
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, typed);
     release.setTimestamp(nextTimestamp());
     send(window, &release);

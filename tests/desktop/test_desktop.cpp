@@ -50,6 +50,7 @@ private slots:
     void realInputReachesTheContentOfMoxensWindowOnce();
     void forcedQuitFromTheSideStripLeavesNoItemOfMoxens();
     void reportSaysWhereAnItemIsOnTheScreen();
+    void tabGoesRoundTheSettingsWindowOnly();
 
 private:
     // The window point over a point of the world (window-server space).
@@ -326,6 +327,50 @@ void DesktopTest::reportSaysWhereAnItemIsOnTheScreen() {
     const auto menus = m_world->openMenus();
     QCOMPARE(menus.size(), 1);
     QCOMPARE(menus.first().item, named(notes)->item.id);
+}
+
+void DesktopTest::tabGoesRoundTheSettingsWindowOnly() {
+    AppDelegate* delegate = m_host->session()->delegate();
+    // Where Tab takes the focus, press by press; a place outside the settings window's content ends it.
+    auto tabRound = [this, delegate](Qt::KeyboardModifiers modifiers) {
+        QStringList names;
+        QQuickItem* content = m_desktop->contents()->content(delegate->settings()->windowNumber());
+        for (int i = 0; i < 40 && content; ++i) {
+            QTest::keyClick(&m_window->view(), Qt::Key_Tab, modifiers);
+            settle();
+            QQuickItem* focus = m_window->view().activeFocusItem();
+            if (!focus || !content->isAncestorOf(focus)) {
+                names << QStringLiteral("outside: ") +
+                             (focus ? focus->property("text").toString() : QStringLiteral("nothing"));
+                break;
+            }
+            names << focus->property("text").toString();
+        }
+        return names;
+    };
+
+    // Given: the settings window open in the desktop, beside the desktop's own buttons
+    delegate->showSettings();
+    settle();
+
+    // When: Tab is pressed again and again, then the window is closed and opened again, and the same is
+    // done forwards and backwards
+    const QStringList first = tabRound(Qt::NoModifier);
+    delegate->settings()->close();
+    settle();
+    delegate->showSettings();
+    settle();
+    const QStringList again = tabRound(Qt::NoModifier);
+    const QStringList backwards = tabRound(Qt::ShiftModifier);
+
+    // Then: the focus goes round the window's own controls, the sidebar and the page alike, and never
+    // into the desktop's
+    for (const QStringList& round : {first, again, backwards}) {
+        QVERIFY2(round.size() == 40 && !round.last().startsWith(QStringLiteral("outside")),
+                 qPrintable(round.join(u',')));
+        QVERIFY2(round.contains(QStringLiteral("关于")), qPrintable(round.join(u',')));
+        QVERIFY2(round.contains(QStringLiteral("调整布局")), qPrintable(round.join(u',')));
+    }
 }
 
 QTEST_MAIN(DesktopTest)
