@@ -1,6 +1,7 @@
 #include "SoakSteps.h"
 
 #include "app/AppModel.h"
+#include "platform/KeyCodes.h"
 #include "program/host/SessionHost.h"
 #include "program/session/Session.h"
 #include "sim/World.h"
@@ -78,6 +79,31 @@ QJsonObject StepMaker::then(QList<QJsonObject> steps) {
     const QJsonObject first = steps.takeFirst();
     m_then = std::move(steps);
     return first;
+}
+
+QJsonObject StepMaker::keyboardGesture() {
+    // The system's way into the menu bar by keys: ⌃F8, the arrows, a press of the item with the focus;
+    // in a menu that opens (Moxen's, when the press was on its chevron) ↓ and Return choose a row, or Esc
+    // closes it.
+    namespace keycode = platform::keycode;
+    const auto key = [](int code, const QJsonArray& modifiers = {}) {
+        return step("key", {{QStringLiteral("keyCode"), code}, {QStringLiteral("modifiers"), modifiers}});
+    };
+    const auto pause = [this] {
+        return step("advance", {{QStringLiteral("seconds"), between(1, 5) / 10.0}});
+    };
+    QList<QJsonObject> steps{key(keycode::f8, {QStringLiteral("control")}), pause()};
+    for (int i = between(0, 12); i > 0; --i)
+        steps << key(chance(0.85) ? keycode::right : keycode::left) << pause();
+    if (chance(0.1))
+        return then(steps << key(keycode::escape));
+    steps << key(chance(0.7) ? keycode::returnKey : keycode::space) << pause();
+    if (chance(0.6)) {
+        for (int i = between(1, 3); i > 0; --i)
+            steps << key(keycode::down) << pause();
+        steps << key(chance(0.8) ? keycode::returnKey : keycode::escape);
+    }
+    return then(steps);
 }
 
 QJsonObject StepMaker::screenStep() {
@@ -296,6 +322,8 @@ QJsonObject StepMaker::userStep(const sim::World& world) {
         }
         break;
     case 7:
+        if (chance(0.4))
+            return keyboardGesture();
         // The shortcut (⌥⌘B).
         return step("key", {{QStringLiteral("keyCode"), 11},
                             {QStringLiteral("modifiers"),

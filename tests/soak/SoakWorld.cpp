@@ -65,6 +65,8 @@ QJsonObject generatedWorld(std::mt19937_64& random) {
     // Moves animate and pictures take a while to come, as on a Mac.
     world[QStringLiteral("moveAnimationMs")] = 50 * between(random, 1, 8);
     world[QStringLiteral("captureLatencyMs")] = between(random, 5, 250);
+    // The user may walk the menu bar by keys (⌃F8), as in the default world.
+    world[QStringLiteral("keyboardNavigation")] = true;
     // Half the worlds serve each background read at its own time, so scans race the world's changes.
     if (chance(random, 0.5))
         world[QStringLiteral("readLatencyMs")] = between(random, 1, 5);
