@@ -38,13 +38,18 @@ platform::Task<> AppModel::watchIdle(QPointer<AppModel> model, platform::Cancell
             co_return;
         // A menu in use, a button held down or the pointer resting on the bar is activity, however long it
         // lasts: whoever re-armed the watch meanwhile (a save, a capture ending) cannot take that hold away.
-        if (model->hasOpenMenu() || model->m_platform.events->pressedMouseButtons() != 0 ||
-            model->pointerOnPanel()) {
+        // The button Moxen's own drag holds down (the capture's moves) is not the user's.
+        const bool buttonHeld =
+            model->m_platform.events->pressedMouseButtons() != 0 && !model->m_mover.busy();
+        if (model->hasOpenMenu() || buttonHeld || model->pointerOnPanel()) {
             model->m_lastActivity = scheduler.currentDate();
             continue;
         }
         const auto idle = model->m_lastActivity.msecsTo(scheduler.currentDate());
-        if (double(idle) / 1000.0 >= model->m_preferences.hideDelay && !model->m_busy) {
+        // An expansion still waiting for pictures may be collapsed: it hides at once and ends its capture.
+        const bool mayCollapse =
+            !model->m_busy || (model->m_loadingImages && model->m_expanded && model->m_preferences.autoHide);
+        if (double(idle) / 1000.0 >= model->m_preferences.hideDelay && mayCollapse) {
             // A collapse already under way is not the watch's to cancel.
             platform::spawn(scheduler, [model]() -> platform::Task<> {
                 if (!model)
@@ -61,6 +66,9 @@ platform::Task<> AppModel::watchIdle(QPointer<AppModel> model, platform::Cancell
 }
 
 void AppModel::outsideClick() {
+    // The mouse-down of Moxen's own drag (the capture's moves) is no click of the user's.
+    if (m_mover.busy())
+        return;
     // A click elsewhere is activity: the bar goes hideDelay after the last one, not at once.
     m_lastActivity = m_platform.scheduler->currentDate();
     if (m_expanded && !m_busy && !m_editing && m_preferences.autoHide)

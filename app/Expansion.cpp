@@ -66,6 +66,9 @@ platform::Task<> AppModel::toggle() {
     });
     if (m_screenAccess && missing) {
         m_loadingImages = true;
+        // The idle watch runs while the pictures come: in a crowded menu bar the capture can outlast the
+        // wait, and an idle bar goes all the same; the rest are captured at a later expansion.
+        scheduleHide();
         co_await refresh(true);
         if (!self)
             co_return;

@@ -44,6 +44,8 @@ private slots:
     void autoHideOffKeepsBar();
     void emptyHiddenGroupGivesHint();
     void secondToggleWhileCapturingHidesAtOnce();
+    void anIdleBarWaitingForPicturesGoesAfterTheDelay_data();
+    void anIdleBarWaitingForPicturesGoesAfterTheDelay();
     void barTakesNoFocus();
     void closingSettingsCollapses();
 
@@ -440,6 +442,47 @@ void ExpandTest::secondToggleWhileCapturingHidesAtOnce() {
     QVERIFY(m_desk->clock().advanceUntil([model] { return !model->busy(); }, 30s));
     QVERIFY(!expanded());
     QVERIFY(!barVisible());
+}
+
+void ExpandTest::anIdleBarWaitingForPicturesGoesAfterTheDelay_data() {
+    QTest::addColumn<bool>("pointerOnBar");
+    QTest::newRow("nobody there: it goes") << false;
+    QTest::newRow("the pointer resting on it: it stays") << true;
+}
+
+void ExpandTest::anIdleBarWaitingForPicturesGoesAfterTheDelay() {
+    QFETCH(bool, pointerOnBar);
+
+    // Given screen recording, no pictures yet, and moves and captures slow enough that taking the
+    // pictures outlasts the 5-second wait
+    launchWithHiddenItems(true);
+    auto& world = m_desk->world();
+    world.setMoveAnimation(1500ms);
+    world.setCaptureLatency(1s);
+    auto* model = m_desk->model();
+    setPreference([](Preferences& p) { p.hideDelay = 5; });
+
+    // when the user expands, then (maybe) rests the pointer on the bar and does nothing more
+    clickChevron();
+    m_desk->advance(100ms);
+    QVERIFY(model->loadingImages());
+    if (pointerOnBar) {
+        const auto bar = barWindows();
+        QCOMPARE(bar.size(), 1);
+        world.userMouseMove({bar.first().frame.midX(), bar.first().frame.midY()});
+    }
+    m_desk->advance(6s);
+
+    // then an idle bar has gone at the wait's end, though pictures were still missing, and the capture
+    // ends with nothing left out; a bar with the pointer on it stays and keeps loading
+    QCOMPARE(expanded(), pointerOnBar);
+    QCOMPARE(barVisible(), pointerOnBar);
+    if (pointerOnBar)
+        return;
+    QVERIFY(m_desk->clock().advanceUntil([model] { return !model->busy(); }, 10s));
+    QVERIFY(!model->restoredEntry());
+    for (const auto& item : m_hidden)
+        QVERIFY(!world.item(item.id)->onscreen);
 }
 
 void ExpandTest::barTakesNoFocus() {

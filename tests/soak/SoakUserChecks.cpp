@@ -118,11 +118,6 @@ std::optional<QString> Checker::liveness() const {
         QStringLiteral("after %1 without a user's act, an open menu or a fault").arg(seconds(quiet));
     auto* delegate = m_host.session() ? m_host.session()->delegate() : nullptr;
     const bool settingsOpen = delegate && delegate->settings() && delegate->settings()->isVisible();
-    if (m_model->busy())
-        return QStringLiteral("Moxen is still busy %1").arg(after);
-    if (m_model->editing() && !settingsOpen)
-        return QStringLiteral("the layout is still being edited with the settings window closed, %1")
-            .arg(after);
 
     const auto items = m_world.menuBarItems();
     const sim::ItemState* trigger = nullptr;
@@ -142,6 +137,15 @@ std::optional<QString> Checker::liveness() const {
     const bool onPanel = m_model->pointerOnPanel();
     const bool hoverHolds =
         preferences.hoverToOpen && trigger && trigger->frame.contains(m_world.cursorLocation());
+    // Pictures still coming into a bar the user keeps open (auto-hide off, the pointer on it) are work
+    // under way, not a stuck operation.
+    const bool loadingKeptOpen =
+        m_model->loadingImages() && m_model->expanded() && (!preferences.autoHide || onPanel || hoverHolds);
+    if (m_model->busy() && !loadingKeptOpen)
+        return QStringLiteral("Moxen is still busy %1").arg(after);
+    if (m_model->editing() && !settingsOpen)
+        return QStringLiteral("the layout is still being edited with the settings window closed, %1")
+            .arg(after);
     const bool editingOpen = m_model->editing() && settingsOpen;
     if (m_model->expanded() && preferences.autoHide && !editingOpen && !onPanel && !hoverHolds)
         return QStringLiteral("the bar is still open %1").arg(after);
