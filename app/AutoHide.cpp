@@ -87,12 +87,11 @@ bool AppModel::pointerOnPanel() const {
 
 void AppModel::touchPanel(bool inside) {
     m_lastActivity = m_platform.scheduler->currentDate();
-    if (inside) {
-        if (m_autoHideTask)
-            m_autoHideTask->cancel();
-    } else {
+    // Entering the bar does not stop the watch: the watch itself holds while the pointer rests on the bar,
+    // so an exit that never comes (the bar hidden under the pointer, the pointer carried off by a drag)
+    // cannot keep the bar open for good.
+    if (!inside)
         scheduleHide();
-    }
 }
 
 } // namespace moxen

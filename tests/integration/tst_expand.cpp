@@ -376,11 +376,15 @@ void ExpandTest::pointerInBarStopsWatch() {
     expand();
 
     // when the pointer is in the bar for a long time
+    const auto bar = barWindows();
+    QCOMPARE(bar.size(), 1);
+    m_desk->world().userMouseMove({bar.first().frame.midX(), bar.first().frame.midY()});
     m_desk->model()->touchPanel(true);
     m_desk->advance(30s);
 
     // then the bar stays, and goes the delay after the pointer left.
     QVERIFY(expanded());
+    m_desk->world().userMouseMove({bar.first().frame.midX(), bar.first().frame.maxY() + 200});
     m_desk->model()->touchPanel(false);
     m_desk->advance(4900ms);
     QVERIFY(expanded());
