@@ -325,7 +325,10 @@ std::optional<QString> Checker::userIntent() {
             m_outAtEnd.insert(key);
         m_keysThisRun.insert(key);
         m_lastWindow.insert(key, *entry.windowID);
-        const bool wasOut = m_outAtEnd.remove(key);
+        // Moxen notes its groups across its runs: an item out when it ended, or back in a window it never
+        // saw, keeps its group at a grouping read afresh. Met later in a run, such an item is still new
+        // to Moxen.
+        const bool wasOut = m_outAtEnd.remove(key) && !firstGrouping;
         // A new item is placed once: it may move while it waits, and a little after.
         if (m_model->newItemsToPlace().contains(entry.id))
             license(key, now);
