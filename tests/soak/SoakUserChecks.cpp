@@ -301,9 +301,8 @@ std::optional<QString> Checker::userIntent() {
     const auto keys = itemKeys();
     // A grouping read afresh (a new run's first, or the first after Moxen stopped managing) reads the
     // places: the moves by hand since show now. An item that came back in a window Moxen never saw (its
-    // application started again after Moxen's last look, or while Moxen did not manage) comes back where
-    // its place puts it, as Moxen keeps no groups across its runs and rereads them after a pause in
-    // managing: counted with the items out, not flagged.
+    // application started again after Moxen's last look, or while Moxen did not manage) is noted with the
+    // items out: Moxen keeps its group at this grouping, and meets it as a new item later in the run.
     const bool firstGrouping = !m_readingGroups;
     m_readingGroups = true;
     if (firstGrouping) {
