@@ -33,6 +33,12 @@ QUrl preferenceFile(const platform::Platform& platform, const std::optional<QUrl
     return folder.resolved(QUrl(QStringLiteral("preferences.json")));
 }
 
+// The note of the groups, beside the icon cache folder: a cache too, which Moxen can do without.
+QUrl groupRecordFile(const platform::Platform& platform) {
+    const QUrl folder = userFolder(platform, platform::SearchPathDirectory::caches, QStringLiteral("Moxen"));
+    return folder.isEmpty() ? QUrl() : folder.resolved(QUrl(QStringLiteral("ItemGroups.json")));
+}
+
 } // namespace
 
 AppModel::AppModel(platform::Platform platform, std::optional<QUrl> configurationURL, QObject* parent)
@@ -44,12 +50,15 @@ AppModel::AppModel(platform::Platform platform, std::optional<QUrl> configuratio
     , m_hotKey(std::make_unique<HotKey>(*platform.hotKeys))
     , m_lastActivity(platform.scheduler->currentDate())
     , m_iconCacheURL(
-          userFolder(platform, platform::SearchPathDirectory::caches, QStringLiteral("Moxen/MenuIcons"))) {
+          userFolder(platform, platform::SearchPathDirectory::caches, QStringLiteral("Moxen/MenuIcons")))
+    , m_groupRecordURL(groupRecordFile(platform)) {
     // The status line is derived; it changes with any of the states it is read from.
     for (const auto changed :
          {&AppModel::competitorsChanged, &AppModel::trustedChanged, &AppModel::pausedChanged,
           &AppModel::editingChanged, &AppModel::expandedChanged})
         connect(this, changed, this, &AppModel::statusTextChanged);
+
+    m_notedGroups = GroupRecord::load(m_groupRecordURL);
 
     auto loaded = m_store.load();
     if (loaded.ok()) {
@@ -324,6 +333,10 @@ void AppModel::setRestoredEntry(std::optional<RestoreBookmark> bookmark) {
         return;
     m_restoredEntry = std::move(bookmark);
     emit restoredEntryChanged();
+    // Noted at once: a kill before the next refresh must not leave an item where it is out, nor send one
+    // that is back in its group after the user's later moves.
+    if (m_hasInitialized)
+        noteGroups();
 }
 
 void AppModel::setTrusted(bool trusted) {

@@ -3,6 +3,7 @@
 #include "core/ItemGroup.h"
 #include "core/PreferenceStore.h"
 #include "core/Preferences.h"
+#include "discovery/GroupRecord.h"
 #include "discovery/StatusEntry.h"
 #include "discovery/StatusWindow.h"
 #include "movement/RestoreBookmark.h"
@@ -230,6 +231,9 @@ public:
     QUrl iconCacheURL() const { return m_iconCacheURL; }
     const std::optional<RestoreBookmark>& restoredEntry() const { return m_restoredEntry; }
     const QHash<QString, ItemGroup>& returningItems() const { return m_returningItems; }
+    // The groups noted for Moxen's next run (discovery/GroupNotes.cpp), and the file they are kept in.
+    const GroupRecord::Items& notedGroups() const { return m_notedGroups; }
+    QUrl groupRecordURL() const { return m_groupRecordURL; }
 
     const platform::Platform& platform() const { return m_platform; }
 
@@ -323,6 +327,14 @@ private:
     // Quitting: every returning item goes back before the dividers go.
     platform::Task<> putBackReturningItems();
 
+    // Groups across Moxen's runs (discovery/GroupNotes.cpp). Notes every listed item's group, window and
+    // process, and the items out or waiting to go back, writing the file when the note changed.
+    void noteGroups();
+    // The noted group of an item that stands outside it though no act of the user's put it there: its
+    // application made it anew since the note (another window or process), or it was out then.
+    std::optional<ItemGroup> notedGroupElsewhere(const StatusEntry& entry, double dividerRight,
+                                                 std::optional<double> permanentRight) const;
+
     // Notices about one item's place (app/Notices.cpp): they end once what they report is no longer so.
     struct ItemNotice {
         enum class Kind {
@@ -387,6 +399,8 @@ private:
     const QUrl m_iconCacheURL;
     std::optional<RestoreBookmark> m_restoredEntry;
     QHash<QString, ItemGroup> m_returningItems;
+    const QUrl m_groupRecordURL;
+    GroupRecord::Items m_notedGroups;
     // Each item window's id as last seen while managing: an id made from a child index shifts when an
     // earlier item of the same application goes, while the window stays with its item.
     QHash<quint32, QString> m_idOfWindow;

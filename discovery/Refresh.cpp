@@ -111,12 +111,20 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
         const bool known = cached != cacheSnapshot.cend();
         if (positionMode) {
             // The item that is out for a while keeps the group it came from, wherever it stands now.
-            if (m_restoredEntry && m_restoredEntry->item.id == entry.id)
+            if (m_restoredEntry && m_restoredEntry->item.id == entry.id) {
                 entry.group = known ? *cached : ItemGroup(ItemGroup::hidden);
-            else if (!m_editing && known && *cached == ItemGroup::alwaysHidden)
+            } else if (const auto noted = m_editing || !dividerRight
+                                              ? std::nullopt
+                                              : notedGroupElsewhere(entry, *dividerRight, permanentRight)) {
+                // Made anew or out since Moxen last managed the bar (in this run or an earlier one): its
+                // place is not the user's doing. It keeps its group, and the polling tick puts it back.
+                entry.group = *noted;
+                rememberReturningItem(entry.id, *noted);
+            } else if (!m_editing && known && *cached == ItemGroup::alwaysHidden) {
                 entry.group = ItemGroup::alwaysHidden;
-            else
+            } else {
                 entry.group = LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);
+            }
         } else if (const auto moved = shiftedFrom(entry); moved && manage) {
             // The same window under another id: the item is the one the user grouped, its id shifted.
             entry.group = *moved;
@@ -177,7 +185,7 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                 newItemGroup == ItemGroup::visible
                     ? entry.frame.midX() < *dividerRight
                     : LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight) != newItemGroup;
-            if (outside && !cacheSnapshot.contains(entry.id) && !entry.isSystemLocked())
+            if (outside && entry.windowID && !cacheSnapshot.contains(entry.id) && !entry.isSystemLocked())
                 m_newItemsToPlace.insert(entry.id);
         }
         if (m_newItemsToPlace.size() != waiting)
@@ -187,9 +195,10 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     // 8. Remember groups. Only changes are written: the cache shares its data with the snapshot above, and
     // a write would copy all of it every poll.
     for (const auto& entry : m_entries) {
-        // A new item seen while the dividers could not be read cannot be told from a known one standing
-        // where it belongs: it stays unknown until a refresh can judge its place.
-        if (cacheMode && !dividerRight && !cacheSnapshot.contains(entry.id))
+        // A new item seen while the dividers or its own window could not be read (the window list
+        // failed) cannot be told from a known one standing where it belongs, nor be placed: it stays
+        // unknown until a refresh can judge its place.
+        if (cacheMode && (!dividerRight || !entry.windowID) && !cacheSnapshot.contains(entry.id))
             continue;
         const auto known = m_groupCache.constFind(entry.id);
         if (known == m_groupCache.cend() || !(*known == entry.group))
@@ -201,6 +210,9 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
         m_hasInitialized = true;
         applyLengths();
     }
+    // The groups as they stand, for Moxen's next run and for a grouping read afresh in this one.
+    if (manage && dividerRight)
+        noteGroups();
 
     // 10. Pictures of the hidden items, on request.
     if (capture && m_screenAccess) {

@@ -1,7 +1,8 @@
 // Protects what happens where features meet: an item out for use while the layout is edited, a fault
 // during the way back, the pointer resting on the bar while something re-arms auto-hide, an application
 // quitting while its item is out, an item that comes back elsewhere when its application starts again,
-// ids that shift when an application's earlier item goes, hover and click on the chevron, and dividers
+// an item made anew or left out while Moxen itself was away, ids that shift when an application's
+// earlier item goes, hover and click on the chevron, and dividers
 // crossed by hand. Moxen never stays stuck and never regroups an item the user did not touch.
 #include "Desk.h"
 
@@ -35,6 +36,9 @@ private slots:
     void anItemWhoseApplicationQuitWhileOutGoesBackWhenItReturns();
     void anItemThatComesBackElsewhereGoesBackToItsGroup_data();
     void anItemThatComesBackElsewhereGoesBackToItsGroup();
+    void groupsOutliveMoxensRun_data();
+    void groupsOutliveMoxensRun();
+    void aNewItemSeenWhileTheWindowListFailsIsPlacedLater();
     void anIdThatShiftsKeepsItsItemsGroup();
     void aClickDuringTheHoverDelayLeavesTheBarOpen();
     void crossedDividersRefuseGroupChanges_data();
@@ -366,6 +370,121 @@ void TogetherTest::anItemThatComesBackElsewhereGoesBackToItsGroup() {
         QCOMPARE(entryWithId(*m_desk->model(), idOf(i))->group,
                  i == 0 ? ItemGroup(ItemGroup::alwaysHidden)
                         : ItemGroup(i < 3 ? ItemGroup::hidden : ItemGroup::visible));
+}
+
+void TogetherTest::groupsOutliveMoxensRun_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<double>("place");
+    QTest::addColumn<bool>("killed");
+    // A place of 0 is the right end (the visible part); a large one the left end (always hidden). Without
+    // a place (-1) the application does not start again: the item was out when Moxen ended.
+    QTest::newRow("hidden, comes up visible, Moxen quit") << 1 << 0.0 << false;
+    QTest::newRow("visible, comes up always hidden, Moxen killed") << 3 << 100000.0 << true;
+    QTest::newRow("always hidden, comes up visible, Moxen killed") << 0 << 0.0 << true;
+    QTest::newRow("hidden and out for use, Moxen killed") << 1 << -1.0 << true;
+}
+
+void TogetherTest::groupsOutliveMoxensRun() {
+    QFETCH(int, index);
+    QFETCH(double, place);
+    QFETCH(bool, killed);
+    const bool restarts = place >= 0;
+
+    // Given the five items grouped
+    QVERIFY(arrange());
+    if (!restarts) {
+        // (and the item out for use, its menu dismissed)
+        QVERIFY(bringOutFirstHiddenItem());
+        QVERIFY(item(index).onscreen);
+    }
+
+    // when Moxen ends
+    if (killed) {
+        m_desk->session()->kill();
+        m_desk->advance(1s);
+        QVERIFY(!m_desk->session()->isRunning());
+        m_desk->settle();
+    } else {
+        QVERIFY(m_desk->quit());
+    }
+    if (restarts) {
+        // and meanwhile the application starts again and puts the item at a place remembered from elsewhere
+        QVERIFY(m_desk->world().quitApplication(m_pid));
+        m_desk->advance(2s);
+        m_desk->world().setDefaultsValue(tools, sim::World::preferredPositionKey(m_items[index].autosaveName),
+                                         place);
+        const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
+        QVERIFY(pid);
+        m_pid = *pid;
+        m_items = m_desk->itemsOf(*pid);
+    }
+
+    // then Moxen's next start reads the groups the user gave
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    auto* model = m_desk->model();
+    const auto groups = [this](const AppModel& current) {
+        for (int i = 0; i < 5; ++i) {
+            const auto entry = entryWithId(current, idOf(i));
+            const ItemGroup wanted = i == 0 ? ItemGroup(ItemGroup::alwaysHidden)
+                                            : ItemGroup(i < 3 ? ItemGroup::hidden : ItemGroup::visible);
+            if (!entry || entry->group != wanted)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(groups(*model));
+    // and puts the item back among them
+    m_desk->advance(10s);
+    QVERIFY(groups(*model));
+    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(model->returningItems().isEmpty());
+    QVERIFY(!model->busy());
+    // and so does the start after that
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QVERIFY(groups(*m_desk->model()));
+}
+
+void TogetherTest::aNewItemSeenWhileTheWindowListFailsIsPlacedLater() {
+    // Given the window list failing, and with it every synthesized event, since before Moxen started and
+    // grouped the five items
+    sim::WorldFaults faults;
+    faults.windowListFails = true;
+    faults.eventCreationFails = true;
+    m_desk->world().setWorldFaults(faults);
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+
+    // when Tools adds an item, which comes up at the left end (always hidden by its place) and is seen
+    // meanwhile
+    sim::StatusItemSpec spec;
+    spec.length = 20;
+    const auto added = m_desk->world().addStatusItem(m_pid, spec);
+    QVERIFY(added);
+    m_desk->advance(10s);
+    // and both work again
+    m_desk->world().setWorldFaults({});
+    m_desk->advance(10s);
+
+    // then the item was placed among the visible items, where the model has it
+    const auto groupOfAdded = [this, added](const AppModel& current) -> std::optional<ItemGroup> {
+        const auto window = m_desk->world().item(*added)->window;
+        for (const auto& entry : current.entries()) {
+            if (entry.windowID == window)
+                return entry.group;
+        }
+        return std::nullopt;
+    };
+    QCOMPARE(groupOfAdded(*model), std::optional<ItemGroup>(ItemGroup::visible));
+    QVERIFY(m_desk->world().item(*added)->onscreen);
+    QVERIFY(hiddenItemsAreOffScreen());
+    // and Moxen's next start reads the same group
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QCOMPARE(groupOfAdded(*m_desk->model()), std::optional<ItemGroup>(ItemGroup::visible));
 }
 
 void TogetherTest::anIdThatShiftsKeepsItsItemsGroup() {

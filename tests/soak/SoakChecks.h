@@ -52,10 +52,11 @@ namespace moxen::soak {
 //    first grouping, a new item's placement): never through a fault, a wake, a screen change, its
 //    application quitting and starting again, an earlier item of its application going (ids made from
 //    child indexes shift), or Moxen's quit, kill or relaunch. Items are followed by their application and
-//    autosave name, which outlive both the application's and Moxen's runs. One exception is counted
-//    rather than flagged: an item Moxen could not put back before it ended (still out for temporary use,
-//    waiting to go back, or back in a window Moxen never saw) comes back in the group its place gives, as
-//    Moxen keeps no groups across its runs;
+//    autosave name, which outlive both the application's and Moxen's runs. Moxen notes its groups across
+//    its runs, so an item it could not put back before it ended (still out for temporary use, waiting to
+//    go back, or back in a window Moxen never saw) keeps its group at the next grouping read afresh. One
+//    exception is counted rather than flagged: such an item that a run of Moxen first meets after that
+//    grouping is new to it;
 //  - a click on a picture in the expansion bar brings out exactly that picture's item or says why not
 //    (one of temporary use's messages); a click Moxen rightly lets pass (busy, a menu open, not managing)
 //    is left out;
@@ -162,8 +163,8 @@ private:
     QHash<QString, ItemGroup> m_groups;
     QHash<QString, platform::Duration> m_licensed;
     // The items out for temporary use or waiting to go back when Moxen was last seen running, and those
-    // when it ended: Moxen keeps no note of them across its runs, so such an item comes back in the group
-    // its place gives. Counted, not flagged, until Moxen remembers them.
+    // when it ended: kept at the next grouping read afresh, counted (not flagged) when Moxen meets such an
+    // item only later, as a new item.
     QSet<QString> m_outNow;
     QSet<QString> m_outAtEnd;
     // The group such an item had before it came back in another: when Moxen later puts it back there, it

@@ -305,9 +305,8 @@ std::optional<QString> Checker::userIntent() {
     const auto keys = itemKeys();
     // A grouping read afresh (a new run's first, or the first after Moxen stopped managing) reads the
     // places: the moves by hand since show now. An item that came back in a window Moxen never saw (its
-    // application started again after Moxen's last look, or while Moxen did not manage) comes back where
-    // its place puts it, as Moxen keeps no groups across its runs and rereads them after a pause in
-    // managing: counted with the items out, not flagged.
+    // application started again after Moxen's last look, or while Moxen did not manage) is noted with the
+    // items out: Moxen keeps its group at this grouping, and meets it as a new item later in the run.
     const bool firstGrouping = !m_readingGroups;
     m_readingGroups = true;
     if (firstGrouping) {
@@ -329,7 +328,10 @@ std::optional<QString> Checker::userIntent() {
             m_outAtEnd.insert(key);
         m_keysThisRun.insert(key);
         m_lastWindow.insert(key, *entry.windowID);
-        const bool wasOut = m_outAtEnd.remove(key);
+        // Moxen notes its groups across its runs: an item out when it ended, or back in a window it never
+        // saw, keeps its group at a grouping read afresh. Met later in a run, such an item is still new
+        // to Moxen.
+        const bool wasOut = m_outAtEnd.remove(key) && !firstGrouping;
         // A new item is placed once: it may move while it waits, and a little after.
         if (m_model->newItemsToPlace().contains(entry.id))
             license(key, now);
