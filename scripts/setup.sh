@@ -11,7 +11,7 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qtquick-templates qml6-module-qtquick-window
   qml6-module-qttest
   fonts-noto-cjk
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev lld clang-format
   xvfb xdotool x11-apps jq
   at-spi2-core python3-pyatspi dbus-daemon dbus-bin
 )

@@ -80,7 +80,7 @@ private slots:
         QStringList trace;
         const std::pair<const char*, int> sleeps[] = {{"a", 50}, {"b", 10}, {"c", 50}, {"d", 0}};
         for (auto [name, delay] : sleeps)
-            spawn(s, [&, name, delay]() -> Task<> {
+            spawn(s, [&, name = name, delay = delay]() -> Task<> {
                 const bool full = co_await sleep(s, std::chrono::milliseconds(delay));
                 trace << QString::fromLatin1(name) + "@" + ms(s.now()) + (full ? "" : "!");
             });
