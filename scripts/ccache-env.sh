@@ -8,4 +8,8 @@ moxen_ccache="$(command -v ccache || true)"
 if [ -n "$moxen_ccache" ]; then
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
   export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+  # The compiler's own dependency list (-MD, which every CMake build gives) names the headers, so ccache
+  # need not run the preprocessor as well on every miss: half a second for each of several hundred
+  # sources in a fresh build. Commands without -MD (the fuzzers) are cached as before.
+  export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 fi
