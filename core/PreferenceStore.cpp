@@ -1,11 +1,11 @@
 #include "core/PreferenceStore.h"
 
 #include "core/PreferencesJson.h"
+#include "core/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <utility>
 
 namespace moxen {
@@ -102,26 +102,18 @@ std::optional<PreferenceError> PreferenceStore::save(const Preferences& preferen
     const QByteArray bytes = PreferencesJson::write(copy);
     const QString unchanged = QFileInfo::exists(path) ? QStringLiteral("，原文件保持不变") : QString();
 
-    // The content goes to a temporary file that replaces the old one only once it is complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const QFileInfo folderInfo(folder);
+    switch (writeWholeFile(path, bytes)) {
+    case WholeFileWrite::written:
+        break;
+    case WholeFileWrite::notOpened:
         return writeError(
-            path, folderInfo.isWritable()
+            path, QFileInfo(folder).isWritable()
                       ? QStringLiteral("无法创建临时文件")
                       : QStringLiteral("没有在文件夹%1中写入的权限").arg(PreferencesJson::quoted(folder)));
-    }
-    // commit() does not notice when its own final flush writes only part of the content (the kernel
-    // refuses to grow the file, the disk is full), and would then put a truncated file in place. So the
-    // content is flushed here and its size checked before the old file is replaced.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
-        file.cancelWriting();
+    case WholeFileWrite::notWritten:
         return writeError(path, QStringLiteral("写入内容时出错（磁盘可能已满）") + unchanged);
-    }
-    if (!file.commit()) {
-        return writeError(path, file.error() == QFileDevice::RenameError
-                                    ? QStringLiteral("无法用新内容替换原文件") + unchanged
-                                    : QStringLiteral("写入内容时出错（磁盘可能已满）") + unchanged);
+    case WholeFileWrite::notReplaced:
+        return writeError(path, QStringLiteral("无法用新内容替换原文件") + unchanged);
     }
     return std::nullopt;
 }

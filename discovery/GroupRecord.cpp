@@ -1,11 +1,12 @@
 #include "discovery/GroupRecord.h"
 
+#include "core/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace moxen::GroupRecord {
@@ -61,14 +62,7 @@ bool write(const QUrl& url, const Items& items) {
                                            {awayKey, it->away}});
     }
     const QByteArray data = QJsonDocument(QJsonObject{{itemsKey, noted}}).toJson(QJsonDocument::Indented);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeWholeFile(path, data) == WholeFileWrite::written;
 }
 
 } // namespace moxen::GroupRecord

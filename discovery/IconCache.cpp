@@ -1,12 +1,12 @@
 #include "discovery/IconCache.h"
 
+#include "core/WholeFile.h"
 #include "discovery/BlankPicture.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace moxen::IconCache {
 
@@ -60,14 +60,7 @@ bool write(const QUrl& folder, const QString& id, const QByteArray& png) {
     const QString path = folder.toLocalFile();
     if (!QDir().mkpath(path))
         return false;
-    QSaveFile file(pathIn(folder, id));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(png) != png.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeWholeFile(pathIn(folder, id), png) == WholeFileWrite::written;
 }
 
 } // namespace moxen::IconCache

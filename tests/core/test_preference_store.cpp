@@ -1,6 +1,7 @@
 // Protects the preference file: load and save, described failures, no touched or truncated file.
 #include "core/PreferenceStore.h"
 #include "core/PreferencesJson.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <sys/resource.h>
 
 using namespace moxen;
+using moxen::test::FileSizeLimit;
 
 namespace {
 
@@ -56,23 +58,6 @@ Preferences longRecord() {
         preferences.panelOrder.append(QStringLiteral("com.example.app%1:item").arg(i));
     return preferences;
 }
-
-// Lowers the largest file this process may write; the old limit comes back on destruction.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_previous{};
-    bool m_active = false;
-};
 
 // Child mode: save a long record under a file-size limit that the kernel enforces by killing the
 // process (SIGXFSZ) in the middle of the write. Returns only if the save somehow finished.
