@@ -157,8 +157,11 @@ platform::Task<> AppModel::initialRefresh(QPointer<AppModel> model) {
     if (!model)
         co_return;
     // A permission that changed while the refresh ran has already asked for a fresh grouping; the
-    // refresh's scan cannot stand for it.
-    if (model->m_trusted == trustedBefore)
+    // refresh's scan cannot stand for it. Without the permission or beside another manager there is
+    // nothing to group, and their end asks for a grouping anyway. A refresh that could have grouped and
+    // did not (paused meanwhile) leaves it to the next one: its placeholders taken for the user's groups
+    // would regroup every item.
+    if (model->m_trusted == trustedBefore && (!model->m_trusted || !model->m_competitors.isEmpty()))
         model->m_hasInitialized = true;
     if (!model->m_editing)
         co_await model->collapse();

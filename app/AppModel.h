@@ -334,6 +334,10 @@ private:
     // application made it anew since the note (another window or process), or it was out then.
     std::optional<ItemGroup> notedGroupElsewhere(const StatusEntry& entry, double dividerRight,
                                                  std::optional<double> permanentRight) const;
+    // The noted group of an item this run's groups have not met (it appeared after Moxen's start, or
+    // while Moxen did not manage): none for an item of the system's, or whose window is noted under
+    // another id.
+    std::optional<ItemGroup> notedGroupOf(const StatusEntry& entry) const;
 
     // Notices about one item's place (app/Notices.cpp): they end once what they report is no longer so.
     struct ItemNotice {

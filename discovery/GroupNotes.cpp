@@ -37,6 +37,19 @@ void AppModel::noteGroups() {
     GroupRecord::write(m_groupRecordURL, m_notedGroups);
 }
 
+std::optional<ItemGroup> AppModel::notedGroupOf(const StatusEntry& entry) const {
+    const auto note = m_notedGroups.constFind(entry.id);
+    if (note == m_notedGroups.cend() || entry.isSystemLocked())
+        return std::nullopt;
+    if (entry.windowID) {
+        for (auto other = m_notedGroups.cbegin(); other != m_notedGroups.cend(); ++other) {
+            if (other != note && other->window == *entry.windowID && other->pid == entry.pid)
+                return std::nullopt;
+        }
+    }
+    return note->group;
+}
+
 std::optional<ItemGroup> AppModel::notedGroupElsewhere(const StatusEntry& entry, double dividerRight,
                                                        std::optional<double> permanentRight) const {
     const auto note = m_notedGroups.constFind(entry.id);

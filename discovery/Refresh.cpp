@@ -134,6 +134,13 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
             // does not have it: the polling tick puts it back, meanwhile it keeps its group.
             if (manage && dividerRight && comesUpElsewhere(entry, *cached, *dividerRight, permanentRight))
                 rememberReturningItem(entry.id, *cached);
+        } else if (const auto noted = notedGroupOf(entry)) {
+            // Not new: Moxen grouped it before (in an earlier run, or before it stopped managing) and its
+            // application showed it only now. It keeps its noted group, and goes back if it stands outside.
+            entry.group = *noted;
+            if (manage && dividerRight &&
+                LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight) != *noted)
+                rememberReturningItem(entry.id, *noted);
         } else {
             // A new item counts as visible until it is placed; with another group chosen for new items,
             // it is where it stands until then. An item of the system's is never placed: it is in the
@@ -185,7 +192,8 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                 newItemGroup == ItemGroup::visible
                     ? entry.frame.midX() < *dividerRight
                     : LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight) != newItemGroup;
-            if (outside && entry.windowID && !cacheSnapshot.contains(entry.id) && !entry.isSystemLocked())
+            if (outside && entry.windowID && !cacheSnapshot.contains(entry.id) && !entry.isSystemLocked() &&
+                !notedGroupOf(entry))
                 m_newItemsToPlace.insert(entry.id);
         }
         if (m_newItemsToPlace.size() != waiting)
@@ -199,6 +207,9 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
         // failed) cannot be told from a known one standing where it belongs, nor be placed: it stays
         // unknown until a refresh can judge its place.
         if (cacheMode && (!dividerRight || !entry.windowID) && !cacheSnapshot.contains(entry.id))
+            continue;
+        // So does a noted one met while Moxen does not manage: once it manages, its place is judged.
+        if (!manage && !cacheSnapshot.contains(entry.id) && notedGroupOf(entry))
             continue;
         const auto known = m_groupCache.constFind(entry.id);
         if (known == m_groupCache.cend() || !(*known == entry.group))

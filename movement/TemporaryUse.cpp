@@ -46,6 +46,10 @@ platform::Task<> AppModel::restoreTemporaryEntry() {
     if (!windowWithId(*listed, bookmark.item.windowID)) {
         forgetTemporaryEntry();
         rememberReturningItem(bookmark.item.id, bookmark.group);
+        // Noted at once, as the item out is: forgetting the bookmark noted the item as standing where the
+        // user put it, and a kill before the next refresh would leave that for Moxen's next start.
+        if (m_hasInitialized)
+            noteGroups();
         co_return;
     }
 

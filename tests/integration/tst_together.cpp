@@ -39,6 +39,8 @@ private slots:
     void groupsOutliveMoxensRun_data();
     void groupsOutliveMoxensRun();
     void aNewItemSeenWhileTheWindowListFailsIsPlacedLater();
+    void groupsHoldWhereMoxenCouldNotGroup_data();
+    void groupsHoldWhereMoxenCouldNotGroup();
     void anIdThatShiftsKeepsItsItemsGroup();
     void aClickDuringTheHoverDelayLeavesTheBarOpen();
     void crossedDividersRefuseGroupChanges_data();
@@ -73,6 +75,10 @@ private:
     }
     // Every item the model groups as hidden or always hidden stands off screen.
     bool hiddenItemsAreOffScreen() const;
+    // Every item of Tools in the group arrange() gave it.
+    bool groupsAsArranged(const AppModel& model) const;
+    // Pause or resume as the user does, from the chevron's menu.
+    bool choosePauseItem(const QString& title);
 
     std::unique_ptr<Desk> m_desk;
     QList<sim::ItemState> m_items;
@@ -138,6 +144,33 @@ bool TogetherTest::hiddenItemsAreOffScreen() const {
         if (!entry || (entry->group != ItemGroup::visible && item(i).onscreen))
             return false;
     }
+    return true;
+}
+
+bool TogetherTest::groupsAsArranged(const AppModel& model) const {
+    for (int i = 0; i < 5; ++i) {
+        const auto entry = entryWithId(model, idOf(i));
+        const ItemGroup wanted = i == 0 ? ItemGroup(ItemGroup::alwaysHidden)
+                                        : ItemGroup(i < 3 ? ItemGroup::hidden : ItemGroup::visible);
+        if (!entry || entry->group != wanted)
+            return false;
+    }
+    return true;
+}
+
+bool TogetherTest::choosePauseItem(const QString& title) {
+    const auto chevron = m_desk->moxenItem(toggleName);
+    if (!chevron)
+        return false;
+    const platform::ServerPoint at = centreOf(chevron->frame);
+    m_desk->world().userMouseMove(at);
+    m_desk->world().userMouseDown(at, platform::MouseButton::right);
+    m_desk->world().userMouseUp(at, platform::MouseButton::right);
+    m_desk->settle();
+    const auto menus = m_desk->world().openMenus();
+    if (menus.size() != 1 || !m_desk->world().chooseMenuItem(menus.first().id, title))
+        return false;
+    m_desk->settle();
     return true;
 }
 
@@ -485,6 +518,94 @@ void TogetherTest::aNewItemSeenWhileTheWindowListFailsIsPlacedLater() {
     QVERIFY(m_desk->launch());
     m_desk->advance(1s);
     QCOMPARE(groupOfAdded(*m_desk->model()), std::optional<ItemGroup>(ItemGroup::visible));
+}
+
+void TogetherTest::groupsHoldWhereMoxenCouldNotGroup_data() {
+    QTest::addColumn<QString>("when");
+    QTest::newRow("paused while Moxen's first grouping runs") << "pausedAtStart";
+    QTest::newRow("an item of Moxen's earlier run shows up after its start") << "itemAfterStart";
+    QTest::newRow("an item of Moxen's earlier run shows up while it is paused") << "itemWhilePaused";
+    QTest::newRow("an item remade while out, Moxen killed before its next look") << "remadeWhileOut";
+}
+
+void TogetherTest::groupsHoldWhereMoxenCouldNotGroup() {
+    QFETCH(QString, when);
+    auto& world = m_desk->world();
+
+    // Given the five items grouped by Moxen
+    QVERIFY(arrange());
+    // and, for some cases, Tools quits (Moxen notes its items' groups) and will start again with the
+    // hidden t1 at a place in the visible part
+    const bool restarts = when.startsWith(QLatin1String("item"));
+    if (restarts) {
+        QVERIFY(world.quitApplication(m_pid));
+        m_desk->advance(4s);
+        world.setDefaultsValue(tools, sim::World::preferredPositionKey(m_items[1].autosaveName), 0.0);
+    }
+    const auto startTools = [this] {
+        const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
+        if (!pid)
+            return false;
+        m_pid = *pid;
+        m_items = m_desk->itemsOf(*pid);
+        return true;
+    };
+
+    // when Moxen meets the items where it could not group them at once
+    if (when == QLatin1String("remadeWhileOut")) {
+        // (t1 is out for use, its application rebuilds it, and the way back finds its window gone)
+        QVERIFY(bringOutFirstHiddenItem());
+        QVERIFY(world.recreateItemWindow(m_items[1].id));
+        QVERIFY(m_desk->clock().advanceUntil(
+            [this] { return m_desk->model()->returningItems().contains(idOf(1)); }, 30s));
+        m_desk->session()->kill();
+        m_desk->advance(1s);
+        QVERIFY(!m_desk->session()->isRunning());
+        m_desk->settle();
+        QVERIFY(m_desk->launch());
+    } else {
+        QVERIFY(m_desk->quit());
+        if (when == QLatin1String("pausedAtStart")) {
+            // (an application that does not answer keeps the first scan going while the user pauses)
+            const auto stuck =
+                m_desk->addApplication(QStringLiteral("com.example.stuck"), QStringLiteral("Stuck"), 1);
+            QVERIFY(stuck);
+            QVERIFY(world.setApplicationHangs(*stuck, true));
+        }
+        QVERIFY(m_desk->launch());
+        if (when == QLatin1String("pausedAtStart")) {
+            QVERIFY(m_desk->model()->refreshing());
+            QVERIFY(choosePauseItem(QStringLiteral("暂停管理")));
+            m_desk->advance(10s);
+            QVERIFY(choosePauseItem(QStringLiteral("继续管理")));
+        }
+        if (when == QLatin1String("itemAfterStart")) {
+            m_desk->advance(4s);
+            QVERIFY(startTools());
+        }
+        if (when == QLatin1String("itemWhilePaused")) {
+            m_desk->advance(4s);
+            QVERIFY(choosePauseItem(QStringLiteral("暂停管理")));
+            QVERIFY(startTools());
+            m_desk->advance(10s);
+            QVERIFY(choosePauseItem(QStringLiteral("继续管理")));
+        }
+    }
+    m_desk->advance(10s);
+
+    // then every item is in the group the user gave it, and where that group has it
+    auto* model = m_desk->model();
+    QVERIFY(model->hasInitialized());
+    QVERIFY(groupsAsArranged(*model));
+    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(model->returningItems().isEmpty());
+    QVERIFY(model->newItemsToPlace().isEmpty());
+    QVERIFY(!model->busy());
+    // and Moxen's next start reads the same groups
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QVERIFY(groupsAsArranged(*m_desk->model()));
 }
 
 void TogetherTest::anIdThatShiftsKeepsItsItemsGroup() {

@@ -162,6 +162,9 @@ private:
     // User intent: the group each item was last seen in, and until when a user's act may change it.
     QHash<QString, ItemGroup> m_groups;
     QHash<QString, platform::Duration> m_licensed;
+    // Items moved by hand while a reading of the places was under way: its scan may predate the move, so
+    // the move shows only at the reading after it.
+    QSet<QString> m_movedDuringReading;
     // The items out for temporary use or waiting to go back when Moxen was last seen running, and those
     // when it ended: kept at the next grouping read afresh, counted (not flagged) when Moxen meets such an
     // item only later, as a new item.

@@ -224,6 +224,10 @@ void Checker::license(const QString& key, platform::Duration time, bool byHand) 
     if (byHand ? !readsPlaces
                : (!m_model || !m_host.isRunning() || !m_model->trusted() || !m_model->hasInitialized())) {
         m_licensed.insert(key, platform::Duration::max());
+        // A drag while the first grouping's scan runs lands after that scan read the places: Moxen groups
+        // the item where it stood before, and sees the move only at its next reading.
+        if (byHand && m_model && m_host.isRunning() && m_model->refreshing() && !m_model->hasInitialized())
+            m_movedDuringReading.insert(key);
         return;
     }
     m_licensed.insert(key, std::max(m_licensed.value(key, time), time + licenseTime));
@@ -288,6 +292,7 @@ std::optional<QString> Checker::userIntent() {
         m_outNow.clear();
         m_readingGroups = false;
         m_keysThisRun.clear();
+        m_movedDuringReading.clear();
         return std::nullopt;
     }
     m_outNow.clear();
@@ -343,7 +348,7 @@ std::optional<QString> Checker::userIntent() {
             continue;
         }
         const auto licensed = m_licensed.value(key, platform::Duration::min());
-        if (licensed == platform::Duration::max() && readsPlaces)
+        if (licensed == platform::Duration::max() && readsPlaces && !m_movedDuringReading.remove(key))
             m_licensed.insert(key, now + licenseTime);
         if (*known == entry.group)
             continue;
