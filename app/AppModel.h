@@ -338,6 +338,9 @@ private:
     // while Moxen did not manage): none for an item of the system's, or whose window is noted under
     // another id.
     std::optional<ItemGroup> notedGroupOf(const StatusEntry& entry) const;
+    // Whether the note shows that the item going by this id (a child index) is another item now: its
+    // application started again and lists an item of another width under it.
+    bool notedAsAnotherItem(const StatusEntry& entry) const;
 
     // Notices about one item's place (app/Notices.cpp): they end once what they report is no longer so.
     struct ItemNotice {

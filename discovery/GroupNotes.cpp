@@ -4,6 +4,29 @@
 
 namespace moxen {
 
+namespace {
+
+// An id made from the item's place among its application's children (it has no identifier of its own).
+bool isChildIndexID(const QString& id, const QString& bundleID) {
+    if (!id.startsWith(bundleID) || id.size() <= bundleID.size() + 1 || id[bundleID.size()] != u':')
+        return false;
+    for (qsizetype i = bundleID.size() + 1; i < id.size(); ++i) {
+        if (!id[i].isDigit() && id[i] != u'#')
+            return false;
+    }
+    return true;
+}
+
+// A child index names an item only within one process: started again, the application may list other
+// items first, and the index then names another item. An item of another width under that index is that
+// other item, and its note says nothing of this one.
+bool noteOfAnotherItem(const GroupRecord::Item& note, const StatusEntry& entry) {
+    return note.pid != entry.pid && note.width > 0 && !qFuzzyCompare(note.width, entry.frame.width) &&
+           isChildIndexID(entry.id, entry.bundleID);
+}
+
+} // namespace
+
 void AppModel::noteGroups() {
     GroupRecord::Items noted = m_notedGroups;
     // Items not listed now keep their note: their application may start again before Moxen does.
@@ -11,7 +34,8 @@ void AppModel::noteGroups() {
         const auto group = m_groupCache.constFind(entry.id);
         if (!entry.windowID || group == m_groupCache.cend())
             continue;
-        noted.insert(entry.id, GroupRecord::Item{*group, *entry.windowID, entry.pid, false});
+        noted.insert(entry.id,
+                     GroupRecord::Item{*group, *entry.windowID, entry.pid, false, entry.frame.width});
     }
     // What is out, or waiting to go back, is noted with the group it goes back to.
     const auto away = [&noted](const StatusEntry& item, ItemGroup group) {
@@ -39,7 +63,7 @@ void AppModel::noteGroups() {
 
 std::optional<ItemGroup> AppModel::notedGroupOf(const StatusEntry& entry) const {
     const auto note = m_notedGroups.constFind(entry.id);
-    if (note == m_notedGroups.cend() || entry.isSystemLocked())
+    if (note == m_notedGroups.cend() || entry.isSystemLocked() || noteOfAnotherItem(*note, entry))
         return std::nullopt;
     if (entry.windowID) {
         for (auto other = m_notedGroups.cbegin(); other != m_notedGroups.cend(); ++other) {
@@ -50,10 +74,16 @@ std::optional<ItemGroup> AppModel::notedGroupOf(const StatusEntry& entry) const 
     return note->group;
 }
 
+bool AppModel::notedAsAnotherItem(const StatusEntry& entry) const {
+    const auto note = m_notedGroups.constFind(entry.id);
+    return note != m_notedGroups.cend() && noteOfAnotherItem(*note, entry);
+}
+
 std::optional<ItemGroup> AppModel::notedGroupElsewhere(const StatusEntry& entry, double dividerRight,
                                                        std::optional<double> permanentRight) const {
     const auto note = m_notedGroups.constFind(entry.id);
-    if (note == m_notedGroups.cend() || !entry.windowID || entry.isSystemLocked())
+    if (note == m_notedGroups.cend() || !entry.windowID || entry.isSystemLocked() ||
+        noteOfAnotherItem(*note, entry))
         return std::nullopt;
     // The same window of the same process stood where Moxen left it: a move since was the user's.
     if (!note->away && note->window == *entry.windowID && note->pid == entry.pid)

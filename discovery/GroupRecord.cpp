@@ -18,6 +18,7 @@ const QString groupKey = QStringLiteral("group");
 const QString windowKey = QStringLiteral("window");
 const QString pidKey = QStringLiteral("pid");
 const QString awayKey = QStringLiteral("away");
+const QString widthKey = QStringLiteral("width");
 
 // The file is small; anything larger is not ours to read.
 constexpr qint64 maximumSize = 4 * 1024 * 1024;
@@ -43,6 +44,7 @@ Items load(const QUrl& url) {
         item.window = quint32(std::clamp<qint64>(value.value(windowKey).toInteger(), 0, 0xFFFFFFFF));
         item.pid = qint32(std::clamp<qint64>(value.value(pidKey).toInteger(), 0, 0x7FFFFFFF));
         item.away = value.value(awayKey).toBool();
+        item.width = std::clamp(value.value(widthKey).toDouble(), 0.0, 100000.0);
         items.insert(it.key(), item);
     }
     return items;
@@ -59,7 +61,8 @@ bool write(const QUrl& url, const Items& items) {
         noted.insert(it.key(), QJsonObject{{groupKey, it->group.rawValue()},
                                            {windowKey, qint64(it->window)},
                                            {pidKey, qint64(it->pid)},
-                                           {awayKey, it->away}});
+                                           {awayKey, it->away},
+                                           {widthKey, it->width}});
     }
     const QByteArray data = QJsonDocument(QJsonObject{{itemsKey, noted}}).toJson(QJsonDocument::Indented);
     return writeWholeFile(path, data) == WholeFileWrite::written;

@@ -19,6 +19,7 @@ struct Item {
     quint32 window = 0; // the item's window number then; 0 when it had none
     qint32 pid = 0;     // its application's process then
     bool away = false;  // out for temporary use, or waiting to go back to its group
+    double width = 0;   // the item's width then; 0 when not known
 
     bool operator==(const Item&) const = default;
 };

@@ -108,7 +108,8 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     };
     for (auto& entry : fresh) {
         const auto cached = cacheSnapshot.constFind(entry.id);
-        const bool known = cached != cacheSnapshot.cend();
+        // A child index this run met on another item (its application started again) is not that item.
+        const bool known = cached != cacheSnapshot.cend() && !notedAsAnotherItem(entry);
         if (positionMode) {
             // The item that is out for a while keeps the group it came from, wherever it stands now.
             if (m_restoredEntry && m_restoredEntry->item.id == entry.id) {
@@ -145,7 +146,9 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
             // A new item counts as visible until it is placed; with another group chosen for new items,
             // it is where it stands until then. An item of the system's is never placed: it is in the
             // group its place gives, or reading the places later would regroup it.
-            entry.group = newItemGroup == ItemGroup::visible && !(manage && entry.isSystemLocked())
+            // So is one under an id this run met on another item: it is not queued, so never placed.
+            entry.group = newItemGroup == ItemGroup::visible && !(manage && entry.isSystemLocked()) &&
+                                  cached == cacheSnapshot.cend()
                               ? ItemGroup(ItemGroup::visible)
                               : LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);
         }

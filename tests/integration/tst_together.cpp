@@ -2,10 +2,11 @@
 // during the way back, the pointer resting on the bar while something re-arms auto-hide, an application
 // quitting while its item is out, an item that comes back elsewhere when its application starts again,
 // an item made anew or left out while Moxen itself was away, ids that shift when an application's
-// earlier item goes, hover and click on the chevron, and dividers
+// earlier item goes or comes back, hover and click on the chevron, and dividers
 // crossed by hand. Moxen never stays stuck and never regroups an item the user did not touch.
 #include "Desk.h"
 
+#include "app/Competitors.h"
 #include "sim/MoxenIdentity.h"
 #include "sim/SimWindows.h"
 
@@ -42,6 +43,8 @@ private slots:
     void groupsHoldWhereMoxenCouldNotGroup_data();
     void groupsHoldWhereMoxenCouldNotGroup();
     void anIdThatShiftsKeepsItsItemsGroup();
+    void aChildIndexOfAnotherItemTakesNotItsNote_data();
+    void aChildIndexOfAnotherItemTakesNotItsNote();
     void aClickDuringTheHoverDelayLeavesTheBarOpen();
     void crossedDividersRefuseGroupChanges_data();
     void crossedDividersRefuseGroupChanges();
@@ -626,6 +629,91 @@ void TogetherTest::anIdThatShiftsKeepsItsItemsGroup() {
     QCOMPARE(entryWithId(*model, idOf(3))->group, ItemGroup::visible);
     QVERIFY(hiddenItemsAreOffScreen());
     QCOMPARE(model->hiddenEntries().size(), 2);
+}
+
+void TogetherTest::aChildIndexOfAnotherItemTakesNotItsNote_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("Moxen quit") << "quit";
+    QTest::newRow("Moxen killed") << "killed";
+    QTest::newRow("Moxen steps aside for another manager") << "rival";
+}
+
+void TogetherTest::aChildIndexOfAnotherItemTakesNotItsNote() {
+    QFETCH(QString, meanwhile);
+    auto& world = m_desk->world();
+
+    // Given an application with a wide visible item and a narrow always-hidden one, neither with an
+    // identifier
+    sim::ApplicationSpec spec;
+    spec.bundleIdentifier = tools;
+    spec.name = QStringLiteral("Tools");
+    sim::StatusItemSpec wide;
+    wide.length = 40;
+    sim::StatusItemSpec narrow;
+    narrow.length = 20;
+    spec.items = {wide, narrow};
+    auto pid = world.launchApplication(spec);
+    QVERIFY(pid);
+    m_items = m_desk->itemsOf(*pid);
+    QVERIFY(world.arrangeMenuBar({m_items[1].id, permanentName, hiddenName, m_items[0].id, toggleName}));
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QCOMPARE(entryWithId(*m_desk->model(), idOf(0))->group, ItemGroup::visible);
+    QCOMPARE(entryWithId(*m_desk->model(), idOf(1))->group, ItemGroup::alwaysHidden);
+
+    // and the wide item removed, so that the narrow one goes by its index (Moxen notes it so)
+    QVERIFY(world.removeStatusItem(m_items[0].id));
+    m_desk->advance(4s);
+    QCOMPARE(entryWithId(*m_desk->model(), idOf(0))->group, ItemGroup::alwaysHidden);
+
+    // when Moxen ends or steps aside, and the application starts again with both items, each where it last
+    // stood
+    std::optional<sim::Pid> rival;
+    if (meanwhile == QLatin1String("killed")) {
+        m_desk->session()->kill();
+        m_desk->advance(1s);
+        QVERIFY(!m_desk->session()->isRunning());
+        m_desk->settle();
+    } else if (meanwhile == QLatin1String("quit")) {
+        QVERIFY(m_desk->quit());
+    } else {
+        sim::ApplicationSpec other;
+        other.bundleIdentifier = competitorBundleIdentifiers().first();
+        other.name = QStringLiteral("Rival");
+        rival = world.launchApplication(other);
+        QVERIFY(rival);
+        m_desk->advance(3s);
+        QVERIFY(!m_desk->model()->canManage());
+    }
+    QVERIFY(world.quitApplication(*pid));
+    m_desk->advance(2s);
+    world.setDefaultsValue(tools, sim::World::preferredPositionKey(m_items[0].autosaveName), 0.0);
+    pid = world.launchApplication(spec);
+    QVERIFY(pid);
+    m_items = m_desk->itemsOf(*pid);
+    QVERIFY(world.item(m_items[0].id)->onscreen);
+    m_desk->advance(4s);
+    if (rival)
+        QVERIFY(world.quitApplication(*rival));
+    else
+        QVERIFY(m_desk->launch());
+    m_desk->advance(10s);
+
+    // then the wide item, back under the index the narrow one had, is still visible and on screen
+    auto* model = m_desk->model();
+    QVERIFY(model->canManage());
+    QCOMPARE(entryWithId(*model, idOf(0))->group, ItemGroup::visible);
+    QVERIFY(world.item(m_items[0].id)->onscreen);
+    QCOMPARE(entryWithId(*model, idOf(1))->group, ItemGroup::alwaysHidden);
+    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(model->returningItems().isEmpty());
+    QVERIFY(!model->busy());
+    // and Moxen's next start reads the same groups
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QCOMPARE(entryWithId(*m_desk->model(), idOf(0))->group, ItemGroup::visible);
+    QCOMPARE(entryWithId(*m_desk->model(), idOf(1))->group, ItemGroup::alwaysHidden);
 }
 
 void TogetherTest::aClickDuringTheHoverDelayLeavesTheBarOpen() {
