@@ -38,6 +38,13 @@ platform::Task<> AppModel::beginEditing() {
     setBusy(true);
     if (m_autoHideTask)
         m_autoHideTask->cancel();
+    // An item waiting to go back stands where its application put it, not the user: read there, it would
+    // take that place's group. It goes back first.
+    if (!m_restoredEntry && !m_returningItems.isEmpty()) {
+        co_await putBackReturningItems();
+        if (!self)
+            co_return;
+    }
     if (m_panel)
         m_panel->orderOut();
     setEditing(true);

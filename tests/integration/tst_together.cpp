@@ -1,9 +1,10 @@
 // Protects what happens where features meet: an item out for use while the layout is edited, a fault
 // during the way back, the pointer resting on the bar while something re-arms auto-hide, an application
 // quitting while its item is out, an item that comes back elsewhere when its application starts again,
-// an item made anew or left out while Moxen itself was away, ids that shift when an application's
-// earlier item goes or comes back, hover and click on the chevron, and dividers
-// crossed by hand. Moxen never stays stuck and never regroups an item the user did not touch.
+// an item made anew or left out while Moxen itself was away, an item waiting to go back when the layout
+// editing begins, ids that shift when an application's earlier item goes or comes back, hover and click on
+// the chevron, and dividers crossed by hand. Moxen never stays stuck and never regroups an item the user
+// did not touch.
 #include "Desk.h"
 
 #include "app/Competitors.h"
@@ -42,6 +43,7 @@ private slots:
     void aNewItemSeenWhileTheWindowListFailsIsPlacedLater();
     void groupsHoldWhereMoxenCouldNotGroup_data();
     void groupsHoldWhereMoxenCouldNotGroup();
+    void anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited();
     void anIdThatShiftsKeepsItsItemsGroup();
     void aChildIndexOfAnotherItemTakesNotItsNote_data();
     void aChildIndexOfAnotherItemTakesNotItsNote();
@@ -609,6 +611,37 @@ void TogetherTest::groupsHoldWhereMoxenCouldNotGroup() {
     QVERIFY(m_desk->launch());
     m_desk->advance(1s);
     QVERIFY(groupsAsArranged(*m_desk->model()));
+}
+
+void TogetherTest::anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited() {
+    // Given the five items grouped, and their application started again with the hidden t1 in the
+    // visible part: Moxen has seen it and waits to put it back
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    QVERIFY(m_desk->world().quitApplication(m_pid));
+    m_desk->advance(4s);
+    m_desk->world().setDefaultsValue(tools, sim::World::preferredPositionKey(m_items[1].autosaveName), 0.0);
+    const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
+    QVERIFY(pid);
+    m_pid = *pid;
+    m_items = m_desk->itemsOf(*pid);
+    QVERIFY(m_desk->runToEnd([model] { return model->refresh(false); }));
+    QVERIFY(model->returningItems().contains(idOf(1)));
+
+    // when the layout editing begins before the way back has run
+    QVERIFY(m_desk->runToEnd([model] { return model->beginEditing(); }));
+    QVERIFY(model->editing());
+
+    // then t1 went back first, and the layout reads it in the group the user gave it
+    QVERIFY(groupsAsArranged(*model));
+    QVERIFY(model->returningItems().isEmpty());
+    // and once the editing ends it goes back there
+    QVERIFY(m_desk->runToEnd([model] { return model->collapse(); }));
+    m_desk->advance(10s);
+    QVERIFY(!model->editing());
+    QVERIFY(groupsAsArranged(*model));
+    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(model->returningItems().isEmpty());
 }
 
 void TogetherTest::anIdThatShiftsKeepsItsItemsGroup() {
