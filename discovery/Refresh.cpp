@@ -114,6 +114,11 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
             // The item that is out for a while keeps the group it came from, wherever it stands now.
             if (m_restoredEntry && m_restoredEntry->item.id == entry.id) {
                 entry.group = known ? *cached : ItemGroup(ItemGroup::hidden);
+            } else if (const auto returning = m_returningItems.constFind(entry.id);
+                       returning != m_returningItems.cend()) {
+                // So does one still waiting to go back (the item out held the way back): it stands where
+                // its application put it, not the user.
+                entry.group = *returning;
             } else if (const auto noted = m_editing || !dividerRight
                                               ? std::nullopt
                                               : notedGroupElsewhere(entry, *dividerRight, permanentRight)) {

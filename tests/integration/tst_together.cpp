@@ -43,6 +43,7 @@ private slots:
     void aNewItemSeenWhileTheWindowListFailsIsPlacedLater();
     void groupsHoldWhereMoxenCouldNotGroup_data();
     void groupsHoldWhereMoxenCouldNotGroup();
+    void anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited_data();
     void anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited();
     void anIdThatShiftsKeepsItsItemsGroup();
     void aChildIndexOfAnotherItemTakesNotItsNote_data();
@@ -613,7 +614,15 @@ void TogetherTest::groupsHoldWhereMoxenCouldNotGroup() {
     QVERIFY(groupsAsArranged(*m_desk->model()));
 }
 
+void TogetherTest::anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited_data() {
+    QTest::addColumn<bool>("anotherItemOut");
+    QTest::newRow("it goes back first") << false;
+    QTest::newRow("another item is out, so it waits") << true;
+}
+
 void TogetherTest::anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited() {
+    QFETCH(bool, anotherItemOut);
+
     // Given the five items grouped, and their application started again with the hidden t1 in the
     // visible part: Moxen has seen it and waits to put it back
     QVERIFY(arrange());
@@ -627,21 +636,30 @@ void TogetherTest::anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited() {
     m_items = m_desk->itemsOf(*pid);
     QVERIFY(m_desk->runToEnd([model] { return model->refresh(false); }));
     QVERIFY(model->returningItems().contains(idOf(1)));
+    // (and, in one case, the hidden t2 out for use)
+    if (anotherItemOut) {
+        QVERIFY(m_desk->runToEnd([model] { return model->toggle(); }) && model->expanded());
+        const auto entry = entryWithId(*model, idOf(2));
+        QVERIFY(entry && m_desk->runToEnd([model, entry = *entry] { return model->open(entry); }));
+        QVERIFY(item(2).onscreen);
+        m_desk->world().dismissAllMenus();
+    }
 
     // when the layout editing begins before the way back has run
     QVERIFY(m_desk->runToEnd([model] { return model->beginEditing(); }));
     QVERIFY(model->editing());
 
-    // then t1 went back first, and the layout reads it in the group the user gave it
+    // then the layout reads t1 in the group the user gave it, not the one of the place it came up at
     QVERIFY(groupsAsArranged(*model));
-    QVERIFY(model->returningItems().isEmpty());
-    // and once the editing ends it goes back there
+    QCOMPARE(model->returningItems().contains(idOf(1)), anotherItemOut);
+    // and once the editing ends t1 is back in its group
     QVERIFY(m_desk->runToEnd([model] { return model->collapse(); }));
     m_desk->advance(10s);
     QVERIFY(!model->editing());
     QVERIFY(groupsAsArranged(*model));
-    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(!item(1).onscreen);
     QVERIFY(model->returningItems().isEmpty());
+    QVERIFY(!model->restoredEntry());
 }
 
 void TogetherTest::anIdThatShiftsKeepsItsItemsGroup() {

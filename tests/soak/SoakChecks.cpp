@@ -294,7 +294,8 @@ std::optional<QString> Checker::groupsMatchPlaces() const {
     }
     const auto& restored = m_model->restoredEntry();
     for (const auto& entry : entries) {
-        if (restored && restored->item.id == entry.id)
+        // The item out, and one waiting to go back, keep the group they go back to wherever they stand.
+        if ((restored && restored->item.id == entry.id) || m_model->returningItems().contains(entry.id))
             continue;
         const ItemGroup place = LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);
         if (entry.group != place)
