@@ -12,4 +12,7 @@ if [ -n "$moxen_ccache" ]; then
   # need not run the preprocessor as well on every miss: half a second for each of several hundred
   # sources in a fresh build. Commands without -MD (the fuzzers) are cached as before.
   export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
+  # Precompiled headers (see CMakeLists.txt) are cached only when ccache may pass over what it cannot
+  # see through them: their macros, and the headers' times.
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 fi
