@@ -67,6 +67,8 @@ private:
     // Expands the bar and brings t1 out with its menu, then the user dismisses the menu.
     bool bringOutFirstHiddenItem(bool dismiss = true);
     bool closeSettings();
+    // Tools quits and starts again, with item i put at place (a position it remembered from elsewhere).
+    bool restartToolsWithItemAt(int i, double place);
     void clickAt(platform::ServerPoint at) {
         m_desk->world().userMouseMove(at);
         m_desk->world().userMouseDown(at);
@@ -142,6 +144,19 @@ bool TogetherTest::closeSettings() {
         return true;
     }
     return false;
+}
+
+bool TogetherTest::restartToolsWithItemAt(int i, double place) {
+    if (!m_desk->world().quitApplication(m_pid))
+        return false;
+    m_desk->advance(4s);
+    m_desk->world().setDefaultsValue(tools, sim::World::preferredPositionKey(m_items[i].autosaveName), place);
+    const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
+    if (!pid)
+        return false;
+    m_pid = *pid;
+    m_items = m_desk->itemsOf(*pid);
+    return true;
 }
 
 bool TogetherTest::hiddenItemsAreOffScreen() const {
@@ -370,20 +385,13 @@ void TogetherTest::anItemThatComesBackElsewhereGoesBackToItsGroup() {
     QFETCH(double, place);
     QFETCH(bool, quitMoxen);
 
-    // Given the five items grouped, and their application quit
+    // Given the five items grouped
     QVERIFY(arrange());
     auto* model = m_desk->model();
     const ItemGroup group = entryWithId(*model, idOf(index))->group;
-    QVERIFY(m_desk->world().quitApplication(m_pid));
-    m_desk->advance(4s);
 
-    // when it starts again and puts the item at a place it remembered from elsewhere
-    m_desk->world().setDefaultsValue(tools, sim::World::preferredPositionKey(m_items[index].autosaveName),
-                                     place);
-    const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
-    QVERIFY(pid);
-    m_pid = *pid;
-    m_items = m_desk->itemsOf(*pid);
+    // when Tools quits and starts again, and puts the item at a place it remembered from elsewhere
+    QVERIFY(restartToolsWithItemAt(index, place));
     if (quitMoxen) {
         // (Moxen sees it, the bar opens so that the polling tick holds the way back, and Moxen quits)
         QVERIFY(m_desk->runToEnd([model] { return model->refresh(false); }));
@@ -627,13 +635,7 @@ void TogetherTest::anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited() {
     // visible part: Moxen has seen it and waits to put it back
     QVERIFY(arrange());
     auto* model = m_desk->model();
-    QVERIFY(m_desk->world().quitApplication(m_pid));
-    m_desk->advance(4s);
-    m_desk->world().setDefaultsValue(tools, sim::World::preferredPositionKey(m_items[1].autosaveName), 0.0);
-    const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
-    QVERIFY(pid);
-    m_pid = *pid;
-    m_items = m_desk->itemsOf(*pid);
+    QVERIFY(restartToolsWithItemAt(1, 0.0));
     QVERIFY(m_desk->runToEnd([model] { return model->refresh(false); }));
     QVERIFY(model->returningItems().contains(idOf(1)));
     // (and, in one case, the hidden t2 out for use)
