@@ -64,8 +64,9 @@ private:
     bool arrange();
     QString idOf(int i) const { return tools + u':' + QString::number(i); }
     sim::ItemState item(int i) const { return *m_desk->world().item(m_items[i].id); }
-    // Expands the bar and brings t1 out with its menu, then the user dismisses the menu.
-    bool bringOutFirstHiddenItem(bool dismiss = true);
+    // Expands the bar and brings the hidden item t<index> (t1 by default) out with its menu, then the user
+    // dismisses the menu.
+    bool bringOutHiddenItem(bool dismiss = true, int index = 1);
     bool closeSettings();
     // Tools quits and starts again, with item i put at place (a position it remembered from elsewhere).
     bool restartToolsWithItemAt(int i, double place);
@@ -119,14 +120,14 @@ bool TogetherTest::arrange() {
     return m_desk->model()->hiddenEntries().size() == 2;
 }
 
-bool TogetherTest::bringOutFirstHiddenItem(bool dismiss) {
+bool TogetherTest::bringOutHiddenItem(bool dismiss, int index) {
     auto* model = m_desk->model();
     if (!m_desk->runToEnd([model] { return model->toggle(); }) || !model->expanded())
         return false;
-    const auto entry = entryWithId(*model, idOf(1));
+    const auto entry = entryWithId(*model, idOf(index));
     if (!entry || !m_desk->runToEnd([model, entry = *entry] { return model->open(entry); }))
         return false;
-    if (!item(1).onscreen || m_desk->world().openMenus().size() != 1)
+    if (!item(index).onscreen || m_desk->world().openMenus().size() != 1)
         return false;
     if (dismiss)
         m_desk->world().dismissAllMenus();
@@ -207,7 +208,7 @@ void TogetherTest::closingTheSettingsWindowEndsEditing() {
 
     // Given a hidden item brought out from the bar, its menu dismissed, and the settings window open
     QVERIFY(arrange());
-    QVERIFY(bringOutFirstHiddenItem());
+    QVERIFY(bringOutHiddenItem());
     auto* model = m_desk->model();
     model->openSettings();
     m_desk->settle();
@@ -259,7 +260,7 @@ void TogetherTest::aFailedWindowListKeepsTheItemsGroup() {
     auto preferences = model->preferences();
     preferences.autoHide = autoHide;
     model->setPreferences(preferences);
-    QVERIFY(bringOutFirstHiddenItem());
+    QVERIFY(bringOutHiddenItem());
 
     // when the window list fails while the item should go back, and the user clicks the other picture
     sim::WorldFaults faults;
@@ -340,7 +341,7 @@ void TogetherTest::anItemWhoseApplicationQuitWhileOutGoesBackWhenItReturns() {
     // Given a hidden item out, its menu dismissed
     QVERIFY(arrange());
     auto* model = m_desk->model();
-    QVERIFY(bringOutFirstHiddenItem());
+    QVERIFY(bringOutHiddenItem());
 
     // when its application quits (and the bar collapses), then starts again
     QVERIFY(m_desk->world().quitApplication(m_pid));
@@ -441,7 +442,7 @@ void TogetherTest::groupsOutliveMoxensRun() {
     QVERIFY(arrange());
     if (!restarts) {
         // (and the item out for use, its menu dismissed)
-        QVERIFY(bringOutFirstHiddenItem());
+        QVERIFY(bringOutHiddenItem());
         QVERIFY(item(index).onscreen);
     }
 
@@ -568,7 +569,7 @@ void TogetherTest::groupsHoldWhereMoxenCouldNotGroup() {
     // when Moxen meets the items where it could not group them at once
     if (when == QLatin1String("remadeWhileOut")) {
         // (t1 is out for use, its application rebuilds it, and the way back finds its window gone)
-        QVERIFY(bringOutFirstHiddenItem());
+        QVERIFY(bringOutHiddenItem());
         QVERIFY(world.recreateItemWindow(m_items[1].id));
         QVERIFY(m_desk->clock().advanceUntil(
             [this] { return m_desk->model()->returningItems().contains(idOf(1)); }, 30s));
@@ -639,13 +640,8 @@ void TogetherTest::anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited() {
     QVERIFY(m_desk->runToEnd([model] { return model->refresh(false); }));
     QVERIFY(model->returningItems().contains(idOf(1)));
     // (and, in one case, the hidden t2 out for use)
-    if (anotherItemOut) {
-        QVERIFY(m_desk->runToEnd([model] { return model->toggle(); }) && model->expanded());
-        const auto entry = entryWithId(*model, idOf(2));
-        QVERIFY(entry && m_desk->runToEnd([model, entry = *entry] { return model->open(entry); }));
-        QVERIFY(item(2).onscreen);
-        m_desk->world().dismissAllMenus();
-    }
+    if (anotherItemOut)
+        QVERIFY(bringOutHiddenItem(true, 2));
 
     // when the layout editing begins before the way back has run
     QVERIFY(m_desk->runToEnd([model] { return model->beginEditing(); }));
@@ -841,7 +837,7 @@ void TogetherTest::collapsingWaitsForTheOpenMenu() {
         model->openSettings();
         m_desk->settle();
     }
-    QVERIFY(bringOutFirstHiddenItem(false));
+    QVERIFY(bringOutHiddenItem(false));
 
     // when something else asks the bar to collapse
     if (cause == QLatin1String("screens")) {
@@ -898,7 +894,7 @@ void TogetherTest::aWindowOfTheApplicationAfterTheWayBackIsNoMenu() {
     // Given a hidden item that was out and went back with the bar
     QVERIFY(arrange());
     auto* model = m_desk->model();
-    QVERIFY(bringOutFirstHiddenItem());
+    QVERIFY(bringOutHiddenItem());
     m_desk->advance(pastTheHideDelay());
     QVERIFY(!model->restoredEntry());
 
@@ -951,7 +947,7 @@ void TogetherTest::nothingComesOutWhileThePreviousItemCannotGoBack() {
     // Given a hidden item out, its menu dismissed, and now refusing to be dragged
     QVERIFY(arrange());
     auto* model = m_desk->model();
-    QVERIFY(bringOutFirstHiddenItem());
+    QVERIFY(bringOutHiddenItem());
     sim::ItemFaults refuses;
     refuses.refusesDrags = true;
     QVERIFY(m_desk->world().setItemFaults(m_items[1].id, refuses));
