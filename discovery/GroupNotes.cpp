@@ -49,6 +49,11 @@ void AppModel::noteGroups() {
     };
     if (m_restoredEntry)
         away(m_restoredEntry->item, m_restoredEntry->group);
+    // So is a new item still waiting to be placed: where it came up is not where the user has it.
+    for (const auto& id : m_newItemsToPlace) {
+        if (const auto note = noted.find(id); note != noted.end())
+            note->away = true;
+    }
     for (auto it = m_returningItems.cbegin(); it != m_returningItems.cend(); ++it) {
         StatusEntry item;
         item.id = it.key();

@@ -41,6 +41,7 @@ private slots:
     void groupsOutliveMoxensRun_data();
     void groupsOutliveMoxensRun();
     void aNewItemSeenWhileTheWindowListFailsIsPlacedLater();
+    void aNewItemNotYetPlacedWhenMoxenIsKilledIsPlacedAtItsNextStart();
     void groupsHoldWhereMoxenCouldNotGroup_data();
     void groupsHoldWhereMoxenCouldNotGroup();
     void anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited_data();
@@ -533,6 +534,47 @@ void TogetherTest::aNewItemSeenWhileTheWindowListFailsIsPlacedLater() {
     QVERIFY(m_desk->launch());
     m_desk->advance(1s);
     QCOMPARE(groupOfAdded(*m_desk->model()), std::optional<ItemGroup>(ItemGroup::visible));
+}
+
+void TogetherTest::aNewItemNotYetPlacedWhenMoxenIsKilledIsPlacedAtItsNextStart() {
+    // Given the five items grouped
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    // and Tools adds an item, which comes up at the left end; Moxen has seen it and not yet placed it
+    sim::StatusItemSpec spec;
+    spec.length = 20;
+    const auto added = m_desk->world().addStatusItem(m_pid, spec);
+    QVERIFY(added);
+    QVERIFY(m_desk->runToEnd([model] { return model->refresh(false); }));
+    QCOMPARE(model->newItemsToPlace().size(), 1);
+    const QString addedID = *model->newItemsToPlace().cbegin();
+
+    // when Moxen is killed before it places it
+    m_desk->session()->kill();
+    m_desk->advance(1s);
+    QVERIFY(!m_desk->session()->isRunning());
+    m_desk->settle();
+
+    // then its next start takes it for the new item it was (visible, not always hidden by where it came
+    // up) and puts it among the visible items
+    QVERIFY(m_desk->launch());
+    m_desk->advance(10s);
+    auto* next = m_desk->model();
+    const auto entry = entryWithId(*next, addedID);
+    QVERIFY(entry);
+    QCOMPARE(entry->group, ItemGroup(ItemGroup::visible));
+    QVERIFY(m_desk->world().item(*added)->onscreen);
+    QVERIFY(groupsAsArranged(*next));
+    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(next->returningItems().isEmpty());
+    QVERIFY(!next->busy());
+    // and the start after that reads the same
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    const auto again = entryWithId(*m_desk->model(), addedID);
+    QVERIFY(again);
+    QCOMPARE(again->group, ItemGroup(ItemGroup::visible));
 }
 
 void TogetherTest::groupsHoldWhereMoxenCouldNotGroup_data() {
