@@ -137,6 +137,10 @@ void AppModel::rememberReturningItem(const QString& id, ItemGroup group) {
     if (id.isEmpty())
         return;
     m_returningItems.insert(id, group);
+    // A new item not yet placed goes back to the group it was given instead: placing it as well would move
+    // it twice, and a failed placement would give it the group of where it came up.
+    if (m_newItemsToPlace.remove(id))
+        emit newItemsToPlaceChanged();
 }
 
 void AppModel::forgetReturningItem(const QString& id) {

@@ -41,7 +41,8 @@ private slots:
     void groupsOutliveMoxensRun_data();
     void groupsOutliveMoxensRun();
     void aNewItemSeenWhileTheWindowListFailsIsPlacedLater();
-    void aNewItemNotYetPlacedWhenMoxenIsKilledIsPlacedAtItsNextStart();
+    void aNewItemNotYetPlacedKeepsItsGroupWhenMoxenGroupsAfresh_data();
+    void aNewItemNotYetPlacedKeepsItsGroupWhenMoxenGroupsAfresh();
     void groupsHoldWhereMoxenCouldNotGroup_data();
     void groupsHoldWhereMoxenCouldNotGroup();
     void anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited_data();
@@ -536,7 +537,15 @@ void TogetherTest::aNewItemSeenWhileTheWindowListFailsIsPlacedLater() {
     QCOMPARE(groupOfAdded(*m_desk->model()), std::optional<ItemGroup>(ItemGroup::visible));
 }
 
-void TogetherTest::aNewItemNotYetPlacedWhenMoxenIsKilledIsPlacedAtItsNextStart() {
+void TogetherTest::aNewItemNotYetPlacedKeepsItsGroupWhenMoxenGroupsAfresh_data() {
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("Moxen killed and launched again") << true;
+    QTest::newRow("the permission taken away and granted again") << false;
+}
+
+void TogetherTest::aNewItemNotYetPlacedKeepsItsGroupWhenMoxenGroupsAfresh() {
+    QFETCH(bool, killed);
+
     // Given the five items grouped
     QVERIFY(arrange());
     auto* model = m_desk->model();
@@ -549,16 +558,23 @@ void TogetherTest::aNewItemNotYetPlacedWhenMoxenIsKilledIsPlacedAtItsNextStart()
     QCOMPARE(model->newItemsToPlace().size(), 1);
     const QString addedID = *model->newItemsToPlace().cbegin();
 
-    // when Moxen is killed before it places it
-    m_desk->session()->kill();
-    m_desk->advance(1s);
-    QVERIFY(!m_desk->session()->isRunning());
-    m_desk->settle();
-
-    // then its next start takes it for the new item it was (visible, not always hidden by where it came
-    // up) and puts it among the visible items
-    QVERIFY(m_desk->launch());
+    // when Moxen reads the groups afresh before it places it
+    if (killed) {
+        m_desk->session()->kill();
+        m_desk->advance(1s);
+        QVERIFY(!m_desk->session()->isRunning());
+        m_desk->settle();
+        QVERIFY(m_desk->launch());
+    } else {
+        m_desk->world().setPermission(sim::Permission::accessibility, false);
+        m_desk->advance(3s);
+        QVERIFY(!m_desk->model()->hasInitialized());
+        m_desk->world().setPermission(sim::Permission::accessibility, true);
+    }
     m_desk->advance(10s);
+
+    // then it takes it for the new item it was (visible, not always hidden by where it came up) and puts
+    // it among the visible items, once
     auto* next = m_desk->model();
     const auto entry = entryWithId(*next, addedID);
     QVERIFY(entry);
@@ -567,8 +583,10 @@ void TogetherTest::aNewItemNotYetPlacedWhenMoxenIsKilledIsPlacedAtItsNextStart()
     QVERIFY(groupsAsArranged(*next));
     QVERIFY(hiddenItemsAreOffScreen());
     QVERIFY(next->returningItems().isEmpty());
+    QVERIFY(next->newItemsToPlace().isEmpty());
+    QVERIFY(!next->message());
     QVERIFY(!next->busy());
-    // and the start after that reads the same
+    // and Moxen's next start reads the same
     QVERIFY(m_desk->quit());
     QVERIFY(m_desk->launch());
     m_desk->advance(1s);
