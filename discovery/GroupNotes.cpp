@@ -34,6 +34,10 @@ void AppModel::noteGroups() {
         const auto group = m_groupCache.constFind(entry.id);
         if (!entry.windowID || group == m_groupCache.cend())
             continue;
+        // The window's note under an id it went by before (an index that shifted) is this one now.
+        noted.removeIf([&entry](const GroupRecord::Items::iterator& note) {
+            return note.key() != entry.id && note->window == *entry.windowID && note->pid == entry.pid;
+        });
         noted.insert(entry.id,
                      GroupRecord::Item{*group, *entry.windowID, entry.pid, false, entry.frame.width});
     }
@@ -67,15 +71,19 @@ void AppModel::noteGroups() {
 }
 
 std::optional<ItemGroup> AppModel::notedGroupOf(const StatusEntry& entry) const {
-    const auto note = m_notedGroups.constFind(entry.id);
-    if (note == m_notedGroups.cend() || entry.isSystemLocked() || noteOfAnotherItem(*note, entry))
+    if (entry.isSystemLocked())
         return std::nullopt;
+    // The note of this very window speaks for it under whatever id it was noted: an id made from a child
+    // index shifts when an item before it goes.
     if (entry.windowID) {
-        for (auto other = m_notedGroups.cbegin(); other != m_notedGroups.cend(); ++other) {
-            if (other != note && other->window == *entry.windowID && other->pid == entry.pid)
-                return std::nullopt;
+        for (auto note = m_notedGroups.cbegin(); note != m_notedGroups.cend(); ++note) {
+            if (note->window == *entry.windowID && note->pid == entry.pid)
+                return note->group;
         }
     }
+    const auto note = m_notedGroups.constFind(entry.id);
+    if (note == m_notedGroups.cend() || noteOfAnotherItem(*note, entry))
+        return std::nullopt;
     return note->group;
 }
 

@@ -50,6 +50,7 @@ private slots:
     void anIdThatShiftsKeepsItsItemsGroup();
     void aChildIndexOfAnotherItemTakesNotItsNote_data();
     void aChildIndexOfAnotherItemTakesNotItsNote();
+    void anItemWhoseIndexShiftsWhileMoxenStepsAsideKeepsItsGroup();
     void aClickDuringTheHoverDelayLeavesTheBarOpen();
     void crossedDividersRefuseGroupChanges_data();
     void crossedDividersRefuseGroupChanges();
@@ -738,6 +739,57 @@ void TogetherTest::anIdThatShiftsKeepsItsItemsGroup() {
     QCOMPARE(entryWithId(*model, idOf(3))->group, ItemGroup::visible);
     QVERIFY(hiddenItemsAreOffScreen());
     QCOMPARE(model->hiddenEntries().size(), 2);
+}
+
+void TogetherTest::anItemWhoseIndexShiftsWhileMoxenStepsAsideKeepsItsGroup() {
+    auto& world = m_desk->world();
+    // Given the five items grouped, and Moxen started again while another manager runs, so it steps aside
+    QVERIFY(arrange());
+    QVERIFY(m_desk->quit());
+    // (an application Moxen has not met yet is there too, so its first look caches a group)
+    QVERIFY(m_desk->addApplication(QStringLiteral("com.example.other"), QStringLiteral("Other"), 1));
+    sim::ApplicationSpec rival;
+    rival.bundleIdentifier = competitorBundleIdentifiers().first();
+    rival.name = QStringLiteral("Rival");
+    const auto rivalPid = world.launchApplication(rival);
+    QVERIFY(rivalPid);
+    QVERIFY(m_desk->launch());
+    m_desk->advance(3s);
+    QVERIFY(!m_desk->model()->canManage());
+
+    // when Tools drops its first item, so every other item's id (its index) shifts down by one, and then
+    // the other manager quits
+    QVERIFY(world.removeStatusItem(m_items[0].id));
+    m_desk->advance(4s);
+    QVERIFY(world.quitApplication(*rivalPid));
+    m_desk->advance(10s);
+
+    // then each item Moxen grouped before keeps its group, known by its window, and stands where it has it
+    auto* model = m_desk->model();
+    QVERIFY(model->canManage());
+    const auto groupOf = [this](const AppModel& current, int i) -> std::optional<ItemGroup> {
+        for (const auto& entry : current.entries()) {
+            if (entry.windowID == m_items[i].window)
+                return entry.group;
+        }
+        return std::nullopt;
+    };
+    const auto asArranged = [&groupOf](const AppModel& current) {
+        return groupOf(current, 1) == ItemGroup(ItemGroup::hidden) &&
+               groupOf(current, 2) == ItemGroup(ItemGroup::hidden) &&
+               groupOf(current, 3) == ItemGroup(ItemGroup::visible) &&
+               groupOf(current, 4) == ItemGroup(ItemGroup::visible);
+    };
+    QVERIFY(asArranged(*model));
+    for (int i = 1; i < 5; ++i)
+        QCOMPARE(item(i).onscreen, i >= 3);
+    QVERIFY(model->newItemsToPlace().isEmpty());
+    QVERIFY(!model->busy());
+    // and Moxen's next start reads the same
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QVERIFY(asArranged(*m_desk->model()));
 }
 
 void TogetherTest::aChildIndexOfAnotherItemTakesNotItsNote_data() {
