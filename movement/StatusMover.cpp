@@ -103,7 +103,7 @@ platform::Task<bool> runMove(std::shared_ptr<StatusMover::State> state, StatusEn
     state->busy = true;
 
     // 3. Where the user left the cursor.
-    const auto savedCursor = platform.events->cursorLocation();
+    auto savedCursor = platform.events->cursorLocation();
 
     // 4. The item under the requested point, in its row, other than the one being moved.
     std::optional<quint32> target;
@@ -133,7 +133,10 @@ platform::Task<bool> runMove(std::shared_ptr<StatusMover::State> state, StatusEn
         drop = dropPoint(platform, *target, before, to);
     }
 
-    // 9. Always, whatever happened during the waits: a held button must be let go.
+    // 9. Always, whatever happened during the waits: a held button must be let go. A cursor that could not
+    // be read at the start (no event could be made then) is read before this event moves it.
+    if (!savedCursor)
+        savedCursor = platform.events->cursorLocation();
     postDragEvent(platform, eventSource, platform::MouseEventType::leftMouseUp, drop, window);
 
     // 10, 11.

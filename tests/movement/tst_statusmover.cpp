@@ -455,6 +455,30 @@ private slots:
         QCOMPARE(world().cursorLocation(), userCursor);
         QVERIFY(!mover->busy());
     }
+
+    void eventsThatCanBeMadeAgainBeforeTheDrop() {
+        // given a system that cannot make events (nor tell where the cursor is) when A's move starts
+        WorldFaults faults;
+        faults.eventCreationFails = true;
+        world().setWorldFaults(faults);
+        MoveRun out;
+        auto* m = mover.get();
+        auto* clock = &box->clock;
+        auto* o = &out;
+        const auto entry = entryOf(items[0]);
+        platform::spawn(box->clock, [=] {
+            return timedMove(m, entry, {1439, 12}, false, std::nullopt, clock, o);
+        });
+        // when it can again while the move waits to drop
+        box->clock.advance(100ms);
+        world().setWorldFaults({});
+        box->clock.advance(3s);
+        // then the lone mouse-up that ends the move does not leave the cursor where it was posted
+        QCOMPARE(out.result, std::optional(false));
+        QVERIFY(postedOf(world(), MouseEventType::leftMouseUp));
+        QCOMPARE(world().cursorLocation(), userCursor);
+        QVERIFY(!mover->busy());
+    }
 };
 
 QTEST_MAIN(TestStatusMover)
