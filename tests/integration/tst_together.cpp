@@ -51,6 +51,7 @@ private slots:
     void aChildIndexOfAnotherItemTakesNotItsNote_data();
     void aChildIndexOfAnotherItemTakesNotItsNote();
     void anItemWhoseIndexShiftsWhileMoxenStepsAsideKeepsItsGroup();
+    void aClickDuringTheHoverDelayLeavesTheBarOpen_data();
     void aClickDuringTheHoverDelayLeavesTheBarOpen();
     void crossedDividersRefuseGroupChanges_data();
     void crossedDividersRefuseGroupChanges();
@@ -877,7 +878,14 @@ void TogetherTest::aChildIndexOfAnotherItemTakesNotItsNote() {
     QCOMPARE(entryWithId(*m_desk->model(), idOf(1))->group, ItemGroup::alwaysHidden);
 }
 
+void TogetherTest::aClickDuringTheHoverDelayLeavesTheBarOpen_data() {
+    QTest::addColumn<bool>("shortcut");
+    QTest::newRow("a click on the chevron") << false;
+    QTest::newRow("the shortcut, the pointer resting on the chevron") << true;
+}
+
 void TogetherTest::aClickDuringTheHoverDelayLeavesTheBarOpen() {
+    QFETCH(bool, shortcut);
     // Given hover-to-open on
     QVERIFY(arrange());
     auto* model = m_desk->model();
@@ -885,8 +893,15 @@ void TogetherTest::aClickDuringTheHoverDelayLeavesTheBarOpen() {
     preferences.hoverToOpen = true;
     model->setPreferences(preferences);
 
-    // when the pointer arrives on the chevron and clicks at once
-    clickAt(centreOf(m_desk->moxenItem(toggleName)->frame));
+    // when the pointer arrives on the chevron and clicks at once (or presses the shortcut)
+    const auto chevron = centreOf(m_desk->moxenItem(toggleName)->frame);
+    if (shortcut) {
+        m_desk->world().userMouseMove(chevron);
+        m_desk->world().userKey(11, platform::eventflags::option | platform::eventflags::command,
+                                QStringLiteral("b"));
+    } else {
+        clickAt(chevron);
+    }
     m_desk->advance(2s);
 
     // then the bar is open, and stays open under the resting pointer until auto-hide
