@@ -411,6 +411,9 @@ private:
     // Each item window's id as last seen while managing: an id made from a child index shifts when an
     // earlier item of the same application goes, while the window stays with its item.
     QHash<quint32, QString> m_idOfWindow;
+    // The group each window's item had at the last managing refresh: when an index shifts, its old id may
+    // already name another window's item.
+    QHash<quint32, ItemGroup> m_groupOfWindow;
     std::optional<ItemNotice> m_itemNotice; // what the message reports, when it is about an item's place
     std::optional<platform::MonitorToken> m_shortcutMonitor;
 

@@ -131,9 +131,10 @@ struct WindowIndex {
                          [](const Slot& a, const Slot& b) { return a.midX < b.midX; });
     }
 
-    // The window drawing an item: middles less than 8 points apart on both axes, the horizontally closest
-    // one, the earlier in the window list on a tie.
-    const StatusWindow* paired(const ServerRect& itemFrame) const {
+    // The window drawing an item: one of its own process (a window of another one that happens to stand
+    // there while the menu bar slides is not it), middles less than 8 points apart on both axes, the
+    // horizontally closest one, the earlier in the window list on a tie.
+    const StatusWindow* paired(const ServerRect& itemFrame, qint32 owner) const {
         const double midX = itemFrame.midX();
         auto it = std::lower_bound(byMidX.begin(), byMidX.end(), midX - pairingDistance - 1,
                                    [](const Slot& slot, double x) { return slot.midX < x; });
@@ -144,7 +145,8 @@ struct WindowIndex {
             const auto& window = windows[it->position];
             const double dx = std::abs(window.frame.midX() - midX);
             const double dy = std::abs(window.frame.midY() - itemFrame.midY());
-            if (!(dx < pairingDistance) || !(dy < pairingDistance))
+            if (!(dx < pairingDistance) || !(dy < pairingDistance) ||
+                (window.ownerPID && window.ownerPID != owner))
                 continue;
             if (!best || dx < bestDistance || (dx == bestDistance && it->position < bestPosition)) {
                 best = &window;
@@ -337,7 +339,7 @@ QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<
             if (seen.size() == seenBefore)
                 id += u'#' + QString::number(j);
 
-            const auto* window = windowIndex.paired(axFrame);
+            const auto* window = windowIndex.paired(axFrame, app.processIdentifier);
             StatusEntry entry;
             entry.id = std::move(id);
             entry.name = std::move(name);

@@ -95,6 +95,16 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
         const QString before = m_idOfWindow.value(*entry.windowID);
         if (before.isEmpty() || before == entry.id)
             return std::nullopt;
+        // The old id may name another window's item by now (the index shifted to it first): its group in
+        // the cache is that item's, and this window's own is the one it keeps.
+        for (auto other = m_idOfWindow.cbegin(); other != m_idOfWindow.cend(); ++other) {
+            if (other.value() == before && other.key() != *entry.windowID) {
+                const auto own = m_groupOfWindow.constFind(*entry.windowID);
+                if (own != m_groupOfWindow.cend())
+                    return *own;
+                break;
+            }
+        }
         const auto group = cacheSnapshot.constFind(before);
         return group == cacheSnapshot.cend() ? std::nullopt : std::optional<ItemGroup>(*group);
     };
@@ -180,8 +190,13 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     // application did not answer) is still the item's: window numbers are not given out again.
     if (manage) {
         for (const auto& entry : std::as_const(fresh)) {
-            if (entry.windowID && m_idOfWindow.value(*entry.windowID) != entry.id)
+            if (!entry.windowID)
+                continue;
+            if (m_idOfWindow.value(*entry.windowID) != entry.id)
                 m_idOfWindow.insert(*entry.windowID, entry.id);
+            if (const auto known = m_groupOfWindow.constFind(*entry.windowID);
+                known == m_groupOfWindow.cend() || !(*known == entry.group))
+                m_groupOfWindow.insert(*entry.windowID, entry.group);
         }
     }
 

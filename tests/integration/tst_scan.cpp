@@ -87,6 +87,7 @@ private slots:
     void entries_data();
     void entries();
     void pairsTheClosestWindow();
+    void pairsOnlyAWindowOfItsOwnProcess();
     void equalPositionsKeepDiscoveryOrder();
     void sortsItemsFoundOutOfOrder();
     void hangInTheMiddle_data();
@@ -219,6 +220,29 @@ void ScanTest::pairsTheClosestWindow() {
     scanned = Accessibility::scan(m_desk->model()->platform());
     QCOMPARE(scanned.size(), 1);
     QCOMPARE(scanned.first().windowID, first);
+}
+
+void ScanTest::pairsOnlyAWindowOfItsOwnProcess() {
+    // Given an item whose accessibility frame lies 6 points right of its window
+    const auto pid = m_desk->world().launchApplication(app({reportingOffset(6, 0)}));
+    QVERIFY(pid);
+    QVERIFY(m_desk->launch());
+    const auto own = m_desk->itemsOf(*pid).first();
+    // when a status-level window of another application stands right at the accessibility frame (as one
+    // sliding past does for a moment)
+    sim::ApplicationSpec otherSpec;
+    otherSpec.bundleIdentifier = QStringLiteral("com.example.other");
+    otherSpec.name = QStringLiteral("Other");
+    const auto other = m_desk->world().launchApplication(otherSpec);
+    QVERIFY(other);
+    auto frame = own.frame;
+    frame.x += 6;
+    QVERIFY(m_desk->world().addWindow(*other, sim::WindowSpec{0, frame, 25, QStringLiteral("w"), true}));
+
+    // then the item is still paired with its own window
+    const auto scanned = Accessibility::scan(m_desk->model()->platform());
+    QCOMPARE(scanned.size(), 1);
+    QCOMPARE(scanned.first().windowID, std::optional<quint32>(own.window));
 }
 
 void ScanTest::equalPositionsKeepDiscoveryOrder() {
