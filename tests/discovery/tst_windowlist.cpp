@@ -37,6 +37,14 @@ QVariantMap withHeight(double height) {
     return with(statusWindow(), wl::bounds, platform::dictionaryFromRect({100, 0, 30, height}));
 }
 
+// A window server that answers with a given list (or fails with none).
+class FixedWindowServer final : public platform::WindowServer {
+public:
+    std::optional<QVariantList> list;
+    std::optional<QVariantList> copyWindowInfo(quint32, quint32) override { return list; }
+    int windowLevelForKey(platform::WindowLevelKey) const override { return 0; }
+};
+
 } // namespace
 
 class WindowListTest : public QObject {
@@ -145,6 +153,13 @@ void WindowListTest::rejectsAnythingButAListOfDictionaries() {
     QVERIFY(Accessibility::decodeWindowList(std::nullopt).isEmpty());
     QVERIFY(
         Accessibility::decodeWindowList(QVariantList{statusWindow(), QStringLiteral("window")}).isEmpty());
+    // and such a list was not read at all: it says nothing of what the menu bar holds
+    FixedWindowServer server;
+    QVERIFY(!Accessibility::readWindows(server));
+    server.list = QVariantList{statusWindow(), QStringLiteral("window")};
+    QVERIFY(!Accessibility::readWindows(server));
+    server.list = QVariantList{statusWindow()};
+    QCOMPARE(Accessibility::readWindows(server).value_or(QList<StatusWindow>()).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(WindowListTest)
