@@ -50,6 +50,7 @@ private slots:
     void anIdThatShiftsKeepsItsItemsGroup();
     void aChildIndexOfAnotherItemTakesNotItsNote_data();
     void aChildIndexOfAnotherItemTakesNotItsNote();
+    void theUsersGroupForAnItemWaitingToGoBackHolds();
     void anItemWhoseIndexShiftsWhileMoxenStepsAsideKeepsItsGroup();
     void aClickDuringTheHoverDelayLeavesTheBarOpen_data();
     void aClickDuringTheHoverDelayLeavesTheBarOpen();
@@ -740,6 +741,30 @@ void TogetherTest::anIdThatShiftsKeepsItsItemsGroup() {
     QCOMPARE(entryWithId(*model, idOf(3))->group, ItemGroup::visible);
     QVERIFY(hiddenItemsAreOffScreen());
     QCOMPARE(model->hiddenEntries().size(), 2);
+}
+
+void TogetherTest::theUsersGroupForAnItemWaitingToGoBackHolds() {
+    // Given the five items grouped, and their application started again with the hidden t1 in the
+    // visible part: Moxen has seen it and waits to put it back
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    QVERIFY(restartToolsWithItemAt(1, 0.0));
+    QVERIFY(m_desk->runToEnd([model] { return model->refresh(false); }));
+    QVERIFY(model->returningItems().contains(idOf(1)));
+
+    // when the user gives it a group of their own first
+    const auto entry = entryWithId(*model, idOf(1));
+    QVERIFY(entry);
+    QVERIFY(m_desk->runToEnd([model, entry = *entry] { return model->setGroup(entry, ItemGroup::visible); }));
+    m_desk->advance(10s);
+
+    // then it stays in that group, where the user put it: the way back no longer wants it
+    const auto after = entryWithId(*model, idOf(1));
+    QVERIFY(after);
+    QCOMPARE(after->group, ItemGroup(ItemGroup::visible));
+    QVERIFY(item(1).onscreen);
+    QVERIFY(model->returningItems().isEmpty());
+    QVERIFY(!model->restoredEntry());
 }
 
 void TogetherTest::anItemWhoseIndexShiftsWhileMoxenStepsAsideKeepsItsGroup() {
