@@ -51,6 +51,7 @@ private slots:
     void aChildIndexOfAnotherItemTakesNotItsNote_data();
     void aChildIndexOfAnotherItemTakesNotItsNote();
     void theUsersGroupForAnItemWaitingToGoBackHolds();
+    void savingASettingLeavesTheBarAwayWhileAnItemIsOut();
     void anItemWhoseIndexShiftsWhileMoxenStepsAsideKeepsItsGroup();
     void aClickDuringTheHoverDelayLeavesTheBarOpen_data();
     void aClickDuringTheHoverDelayLeavesTheBarOpen();
@@ -765,6 +766,26 @@ void TogetherTest::theUsersGroupForAnItemWaitingToGoBackHolds() {
     QVERIFY(item(1).onscreen);
     QVERIFY(model->returningItems().isEmpty());
     QVERIFY(!model->restoredEntry());
+}
+
+void TogetherTest::savingASettingLeavesTheBarAwayWhileAnItemIsOut() {
+    // Given the hidden t1 out for use, its menu open, the bar out of its way
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    QVERIFY(bringOutHiddenItem(false));
+    QVERIFY(model->expanded());
+    QVERIFY(!model->panel()->isVisible());
+
+    // when the user changes a setting meanwhile
+    auto preferences = model->preferences();
+    preferences.hoverToOpen = !preferences.hoverToOpen;
+    model->setPreferences(preferences);
+    model->save();
+    m_desk->settle();
+
+    // then the bar does not come back over the item's open menu
+    QVERIFY(!model->panel()->isVisible());
+    QCOMPARE(m_desk->world().openMenus().size(), 1);
 }
 
 void TogetherTest::anItemWhoseIndexShiftsWhileMoxenStepsAsideKeepsItsGroup() {
