@@ -446,6 +446,8 @@ void ExpandTest::secondToggleWhileCapturingHidesAtOnce() {
     QVERIFY(m_desk->clock().advanceUntil([model] { return !model->busy(); }, 30s));
     QVERIFY(!expanded());
     QVERIFY(!barVisible());
+    // and no longer counts as loading pictures, or the next expansion would go at the first click
+    QVERIFY(!model->loadingImages());
 }
 
 void ExpandTest::anIdleBarWaitingForPicturesGoesAfterTheDelay_data() {
