@@ -11,6 +11,10 @@
 #include "sim/MoxenIdentity.h"
 #include "sim/SimWindows.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace moxen;
@@ -52,6 +56,7 @@ private slots:
     void aChildIndexOfAnotherItemTakesNotItsNote();
     void theUsersGroupForAnItemWaitingToGoBackHolds();
     void savingASettingLeavesTheBarAwayWhileAnItemIsOut();
+    void aNoteWithoutWidthsStillKeepsTheGroups();
     void anItemWhoseIndexShiftsWhileMoxenStepsAsideKeepsItsGroup();
     void aClickDuringTheHoverDelayLeavesTheBarOpen_data();
     void aClickDuringTheHoverDelayLeavesTheBarOpen();
@@ -786,6 +791,39 @@ void TogetherTest::savingASettingLeavesTheBarAwayWhileAnItemIsOut() {
     // then the bar does not come back over the item's open menu
     QVERIFY(!model->panel()->isVisible());
     QCOMPARE(m_desk->world().openMenus().size(), 1);
+}
+
+void TogetherTest::aNoteWithoutWidthsStillKeepsTheGroups() {
+    // Given the five items grouped, Moxen quit, and its note of groups as a version that kept no widths
+    // wrote it
+    QVERIFY(arrange());
+    QVERIFY(m_desk->quit());
+    const auto caches = m_desk->world().userDirectory(platform::SearchPathDirectory::caches);
+    QVERIFY(caches);
+    QFile note(QDir(*caches).filePath(QStringLiteral("Moxen/ItemGroups.json")));
+    QVERIFY(note.open(QIODevice::ReadOnly));
+    QJsonObject document = QJsonDocument::fromJson(note.readAll()).object();
+    note.close();
+    QJsonObject items = document.value(QStringLiteral("items")).toObject();
+    QCOMPARE(items.size(), 5);
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        QJsonObject item = it.value().toObject();
+        item.remove(QStringLiteral("width"));
+        *it = item;
+    }
+    document.insert(QStringLiteral("items"), items);
+    QVERIFY(note.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    note.write(QJsonDocument(document).toJson());
+    note.close();
+
+    // when Tools starts again with the hidden t1 in the visible part, and then Moxen
+    QVERIFY(restartToolsWithItemAt(1, 0.0));
+    QVERIFY(m_desk->launch());
+    m_desk->advance(10s);
+
+    // then each item keeps the group the note gives it, and t1 is back among the hidden ones
+    QVERIFY(groupsAsArranged(*m_desk->model()));
+    QVERIFY(hiddenItemsAreOffScreen());
 }
 
 void TogetherTest::anItemWhoseIndexShiftsWhileMoxenStepsAsideKeepsItsGroup() {
