@@ -85,6 +85,7 @@ private slots:
     void whatTheHousingHides();
     void theSwitchAddsThemToTheBar_data();
     void theSwitchAddsThemToTheBar();
+    void coveredItemsAloneHaveNoSeparator();
     void aCoveredItemComesOutAndGoesBack();
     void refusalsAsForAHiddenItem_data();
     void refusalsAsForAHiddenItem();
@@ -290,6 +291,41 @@ void HousingTest::theSwitchAddsThemToTheBar() {
     // and the bar is wide enough for all of them: the separator between the groups, no scrolling
     const QJsonObject frame = windowTitled(open, barTitle).value(QStringLiteral("frame")).toObject();
     const double items = 2 * 30 + (on ? 3 * 40 + 13 : 0);
+    QCOMPARE(frame.value(QStringLiteral("width")).toDouble(), items + 59);
+}
+
+void HousingTest::coveredItemsAloneHaveNoSeparator() {
+    // Given items behind the housing shown in the bar, and the user has made both hidden items visible
+    QVERIFY2(arrange(1024, true, 12), qPrintable(m_steps->error()));
+    QVERIFY2(switchOn(), qPrintable(m_steps->error()));
+    for (const sim::ItemId id : std::as_const(m_hidden)) {
+        AppModel* m = model();
+        const auto window = m_world->item(id)->window;
+        std::optional<StatusEntry> entry;
+        for (const auto& e : m->entries()) {
+            if (e.windowID == window)
+                entry = e;
+        }
+        QVERIFY(entry);
+        platform::spawn(*m_clock, [m, e = *entry] { return m->setGroup(e, ItemGroup::visible); });
+        m_clock->advance(3s);
+    }
+    QVERIFY(model()->hiddenEntries().isEmpty());
+    const auto covered = model()->coveredEntriesInBar();
+    QVERIFY(!covered.isEmpty());
+
+    // when the user expands (the group changes left the bar open; it goes first)
+    if (model()->expanded()) {
+        QVERIFY(step(R"({"do": "click", "item": "Moxen.Toggle"})"));
+        QVERIFY(step(R"({"do": "advance", "seconds": 1})"));
+    }
+    QVERIFY(expand());
+
+    // then the bar is as wide as the covered items' pictures: no separator before them
+    double items = 0;
+    for (const auto& entry : covered)
+        items += entry.frame.width;
+    const QJsonObject frame = windowTitled(snapshot(), barTitle).value(QStringLiteral("frame")).toObject();
     QCOMPARE(frame.value(QStringLiteral("width")).toDouble(), items + 59);
 }
 
