@@ -335,9 +335,11 @@ private:
     std::optional<ItemGroup> notedGroupElsewhere(const StatusEntry& entry, double dividerRight,
                                                  std::optional<double> permanentRight) const;
     // The noted group of an item this run's groups have not met (it appeared after Moxen's start, or
-    // while Moxen did not manage): none for an item of the system's, or whose window is noted under
-    // another id.
+    // while Moxen did not manage): its window's note under whatever id, else its id's; none for an item
+    // of the system's.
     std::optional<ItemGroup> notedGroupOf(const StatusEntry& entry) const;
+    // The note of the item's very window (the same process), under whatever id it was noted.
+    const GroupRecord::Item* noteOfWindow(const StatusEntry& entry) const;
     // Whether the note shows that the item going by this id (a child index) is another item now: its
     // application started again and lists an item of another width under it.
     bool notedAsAnotherItem(const StatusEntry& entry) const;

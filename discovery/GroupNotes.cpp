@@ -17,12 +17,12 @@ bool isChildIndexID(const QString& id, const QString& bundleID) {
     return true;
 }
 
-// A child index names an item only within one process: started again, the application may list other
-// items first, and the index then names another item. An item of another width under that index is that
-// other item, and its note says nothing of this one.
+// A child index names whatever item stands at that index: started again, or with an earlier item gone,
+// the application lists another item under it. An item of another width in another window under that
+// index is that other item, and its note says nothing of this one.
 bool noteOfAnotherItem(const GroupRecord::Item& note, const StatusEntry& entry) {
-    return note.pid != entry.pid && note.width > 0 && !qFuzzyCompare(note.width, entry.frame.width) &&
-           isChildIndexID(entry.id, entry.bundleID);
+    return (note.pid != entry.pid || note.window != entry.windowID.value_or(0)) && note.width > 0 &&
+           !qFuzzyCompare(note.width, entry.frame.width) && isChildIndexID(entry.id, entry.bundleID);
 }
 
 } // namespace
@@ -70,17 +70,23 @@ void AppModel::noteGroups() {
     GroupRecord::write(m_groupRecordURL, m_notedGroups);
 }
 
+const GroupRecord::Item* AppModel::noteOfWindow(const StatusEntry& entry) const {
+    if (!entry.windowID)
+        return nullptr;
+    for (auto note = m_notedGroups.cbegin(); note != m_notedGroups.cend(); ++note) {
+        if (note->window == *entry.windowID && note->pid == entry.pid)
+            return &*note;
+    }
+    return nullptr;
+}
+
 std::optional<ItemGroup> AppModel::notedGroupOf(const StatusEntry& entry) const {
     if (entry.isSystemLocked())
         return std::nullopt;
     // The note of this very window speaks for it under whatever id it was noted: an id made from a child
     // index shifts when an item before it goes.
-    if (entry.windowID) {
-        for (auto note = m_notedGroups.cbegin(); note != m_notedGroups.cend(); ++note) {
-            if (note->window == *entry.windowID && note->pid == entry.pid)
-                return note->group;
-        }
-    }
+    if (const auto* windowNote = noteOfWindow(entry))
+        return windowNote->group;
     const auto note = m_notedGroups.constFind(entry.id);
     if (note == m_notedGroups.cend() || noteOfAnotherItem(*note, entry))
         return std::nullopt;

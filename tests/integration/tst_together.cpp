@@ -54,6 +54,7 @@ private slots:
     void anIdThatShiftsKeepsItsItemsGroup();
     void aChildIndexOfAnotherItemTakesNotItsNote_data();
     void aChildIndexOfAnotherItemTakesNotItsNote();
+    void anIndexThatShiftedToARemadeItemTakesNotItsNote();
     void theUsersGroupForAnItemWaitingToGoBackHolds();
     void savingASettingLeavesTheBarAwayWhileAnItemIsOut();
     void aNoteWithoutWidthsStillKeepsTheGroups();
@@ -747,6 +748,55 @@ void TogetherTest::anIdThatShiftsKeepsItsItemsGroup() {
     QCOMPARE(entryWithId(*model, idOf(3))->group, ItemGroup::visible);
     QVERIFY(hiddenItemsAreOffScreen());
     QCOMPARE(model->hiddenEntries().size(), 2);
+}
+
+void TogetherTest::anIndexThatShiftedToARemadeItemTakesNotItsNote() {
+    auto& world = m_desk->world();
+    // Given an application with three items of different widths and no identifiers: always hidden,
+    // hidden and visible, grouped by Moxen, which then quits
+    sim::ApplicationSpec spec;
+    spec.bundleIdentifier = tools;
+    spec.name = QStringLiteral("Tools");
+    for (const double length : {20.0, 30.0, 40.0}) {
+        sim::StatusItemSpec item;
+        item.length = length;
+        spec.items.append(item);
+    }
+    const auto pid = world.launchApplication(spec);
+    QVERIFY(pid);
+    m_items = m_desk->itemsOf(*pid);
+    QVERIFY(world.arrangeMenuBar(
+        {m_items[0].id, permanentName, m_items[1].id, hiddenName, m_items[2].id, toggleName}));
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QCOMPARE(entryWithId(*m_desk->model(), idOf(1))->group, ItemGroup::hidden);
+    QVERIFY(m_desk->quit());
+
+    // when the first item goes (the others' indexes shift down) and the hidden one is made anew, in
+    // another window, before Moxen starts again
+    QVERIFY(world.removeStatusItem(m_items[0].id));
+    QVERIFY(world.recreateItemWindow(m_items[1].id));
+    m_desk->advance(2s);
+    QVERIFY(m_desk->launch());
+    m_desk->advance(10s);
+
+    // then the hidden item, now under the index the always-hidden one had, is still hidden: that index's
+    // note was of another item (another width, another window)
+    const auto hidden = *world.item(m_items[1].id);
+    const auto visible = *world.item(m_items[2].id);
+    std::optional<ItemGroup> hiddenGroup;
+    std::optional<ItemGroup> visibleGroup;
+    for (const auto& entry : m_desk->model()->entries()) {
+        if (entry.windowID == hidden.window)
+            hiddenGroup = entry.group;
+        if (entry.windowID == visible.window)
+            visibleGroup = entry.group;
+    }
+    QCOMPARE(hiddenGroup, std::optional<ItemGroup>(ItemGroup::hidden));
+    QVERIFY(!hidden.onscreen);
+    QCOMPARE(visibleGroup, std::optional<ItemGroup>(ItemGroup::visible));
+    QVERIFY(visible.onscreen);
+    QVERIFY(m_desk->model()->returningItems().isEmpty());
 }
 
 void TogetherTest::theUsersGroupForAnItemWaitingToGoBackHolds() {
