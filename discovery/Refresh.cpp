@@ -136,7 +136,12 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                 // place is not the user's doing. It keeps its group, and the polling tick puts it back.
                 entry.group = *noted;
                 rememberReturningItem(entry.id, *noted);
-            } else if (!m_editing && known && *cached == ItemGroup::alwaysHidden) {
+            } else if (const auto* windowNote = noteOfWindow(entry);
+                       !m_editing && (windowNote ? windowNote->group == ItemGroup::alwaysHidden
+                                                 : known && *cached == ItemGroup::alwaysHidden)) {
+                // Always hidden stays so wherever it stands. Its window's note says so better than the
+                // group of its id, which an index that shifted while Moxen did not manage gives another
+                // item's.
                 entry.group = ItemGroup::alwaysHidden;
             } else {
                 entry.group = LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);

@@ -55,6 +55,7 @@ private slots:
     void aChildIndexOfAnotherItemTakesNotItsNote_data();
     void aChildIndexOfAnotherItemTakesNotItsNote();
     void anIndexThatShiftedToARemadeItemTakesNotItsNote();
+    void anIndexThatShiftedWhileThePermissionWasAwayKeepsItsGroup();
     void theUsersGroupForAnItemWaitingToGoBackHolds();
     void savingASettingLeavesTheBarAwayWhileAnItemIsOut();
     void aNoteWithoutWidthsStillKeepsTheGroups();
@@ -797,6 +798,36 @@ void TogetherTest::anIndexThatShiftedToARemadeItemTakesNotItsNote() {
     QCOMPARE(visibleGroup, std::optional<ItemGroup>(ItemGroup::visible));
     QVERIFY(visible.onscreen);
     QVERIFY(m_desk->model()->returningItems().isEmpty());
+}
+
+void TogetherTest::anIndexThatShiftedWhileThePermissionWasAwayKeepsItsGroup() {
+    auto& world = m_desk->world();
+    // Given the five items grouped, and the permission taken away
+    QVERIFY(arrange());
+    world.setPermission(sim::Permission::accessibility, false);
+    m_desk->advance(3s);
+    QVERIFY(!m_desk->model()->hasInitialized());
+
+    // when the always-hidden t0 goes, so that the hidden t1 goes by the index t0 had, and the permission
+    // comes back
+    QVERIFY(world.removeStatusItem(m_items[0].id));
+    m_desk->advance(2s);
+    world.setPermission(sim::Permission::accessibility, true);
+    m_desk->advance(10s);
+
+    // then each item keeps its group: t1 is not taken for always hidden by the index it now goes by
+    auto* model = m_desk->model();
+    QVERIFY(model->hasInitialized());
+    for (int i = 1; i < 5; ++i) {
+        std::optional<ItemGroup> group;
+        for (const auto& entry : model->entries()) {
+            if (entry.windowID == m_items[i].window)
+                group = entry.group;
+        }
+        QCOMPARE(group, std::optional<ItemGroup>(i < 3 ? ItemGroup::hidden : ItemGroup::visible));
+        QCOMPARE(item(i).onscreen, i >= 3);
+    }
+    QVERIFY(model->returningItems().isEmpty());
 }
 
 void TogetherTest::theUsersGroupForAnItemWaitingToGoBackHolds() {
