@@ -99,6 +99,14 @@ private:
     bool hiddenItemsAreOffScreen() const;
     // Every item of Tools in the group arrange() gave it.
     bool groupsAsArranged(const AppModel& model) const;
+    // The group the model gives Tools' item i, found by its window (its id may have shifted).
+    std::optional<ItemGroup> groupByWindow(const AppModel& model, int i) const {
+        for (const auto& entry : model.entries()) {
+            if (entry.windowID == m_items[i].window)
+                return entry.group;
+        }
+        return std::nullopt;
+    }
     // Pause or resume as the user does, from the chevron's menu.
     bool choosePauseItem(const QString& title);
 
@@ -783,20 +791,12 @@ void TogetherTest::anIndexThatShiftedToARemadeItemTakesNotItsNote() {
 
     // then the hidden item, now under the index the always-hidden one had, is still hidden: that index's
     // note was of another item (another width, another window)
-    const auto hidden = *world.item(m_items[1].id);
-    const auto visible = *world.item(m_items[2].id);
-    std::optional<ItemGroup> hiddenGroup;
-    std::optional<ItemGroup> visibleGroup;
-    for (const auto& entry : m_desk->model()->entries()) {
-        if (entry.windowID == hidden.window)
-            hiddenGroup = entry.group;
-        if (entry.windowID == visible.window)
-            visibleGroup = entry.group;
-    }
-    QCOMPARE(hiddenGroup, std::optional<ItemGroup>(ItemGroup::hidden));
-    QVERIFY(!hidden.onscreen);
-    QCOMPARE(visibleGroup, std::optional<ItemGroup>(ItemGroup::visible));
-    QVERIFY(visible.onscreen);
+    // (the hidden one's window is its new one)
+    m_items[1] = *world.item(m_items[1].id);
+    QCOMPARE(groupByWindow(*m_desk->model(), 1), std::optional<ItemGroup>(ItemGroup::hidden));
+    QVERIFY(!item(1).onscreen);
+    QCOMPARE(groupByWindow(*m_desk->model(), 2), std::optional<ItemGroup>(ItemGroup::visible));
+    QVERIFY(item(2).onscreen);
     QVERIFY(m_desk->model()->returningItems().isEmpty());
 }
 
@@ -819,12 +819,8 @@ void TogetherTest::anIndexThatShiftedWhileThePermissionWasAwayKeepsItsGroup() {
     auto* model = m_desk->model();
     QVERIFY(model->hasInitialized());
     for (int i = 1; i < 5; ++i) {
-        std::optional<ItemGroup> group;
-        for (const auto& entry : model->entries()) {
-            if (entry.windowID == m_items[i].window)
-                group = entry.group;
-        }
-        QCOMPARE(group, std::optional<ItemGroup>(i < 3 ? ItemGroup::hidden : ItemGroup::visible));
+        QCOMPARE(groupByWindow(*model, i),
+                 std::optional<ItemGroup>(i < 3 ? ItemGroup::hidden : ItemGroup::visible));
         QCOMPARE(item(i).onscreen, i >= 3);
     }
     QVERIFY(model->returningItems().isEmpty());
@@ -933,18 +929,11 @@ void TogetherTest::anItemWhoseIndexShiftsWhileMoxenStepsAsideKeepsItsGroup() {
     // then each item Moxen grouped before keeps its group, known by its window, and stands where it has it
     auto* model = m_desk->model();
     QVERIFY(model->canManage());
-    const auto groupOf = [this](const AppModel& current, int i) -> std::optional<ItemGroup> {
-        for (const auto& entry : current.entries()) {
-            if (entry.windowID == m_items[i].window)
-                return entry.group;
-        }
-        return std::nullopt;
-    };
-    const auto asArranged = [&groupOf](const AppModel& current) {
-        return groupOf(current, 1) == ItemGroup(ItemGroup::hidden) &&
-               groupOf(current, 2) == ItemGroup(ItemGroup::hidden) &&
-               groupOf(current, 3) == ItemGroup(ItemGroup::visible) &&
-               groupOf(current, 4) == ItemGroup(ItemGroup::visible);
+    const auto asArranged = [this](const AppModel& current) {
+        return groupByWindow(current, 1) == ItemGroup(ItemGroup::hidden) &&
+               groupByWindow(current, 2) == ItemGroup(ItemGroup::hidden) &&
+               groupByWindow(current, 3) == ItemGroup(ItemGroup::visible) &&
+               groupByWindow(current, 4) == ItemGroup(ItemGroup::visible);
     };
     QVERIFY(asArranged(*model));
     for (int i = 1; i < 5; ++i)
