@@ -341,7 +341,8 @@ private:
     // The note of the item's very window (the same process), under whatever id it was noted.
     const GroupRecord::Item* noteOfWindow(const StatusEntry& entry) const;
     // Whether the note shows that the item going by this id (a child index) is another item now: its
-    // application started again and lists an item of another width under it.
+    // application started again, or an earlier item of it went, and an item of another width in another
+    // window goes by that index.
     bool notedAsAnotherItem(const StatusEntry& entry) const;
 
     // Notices about one item's place (app/Notices.cpp): they end once what they report is no longer so.
