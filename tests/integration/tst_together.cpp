@@ -83,6 +83,9 @@ private:
     bool closeSettings();
     // Tools quits and starts again, with item i put at place (a position it remembered from elsewhere).
     bool restartToolsWithItemAt(int i, double place);
+    // arrange(), then Tools starts again with the hidden t1 in the visible part; Moxen has seen it there and
+    // waits to put it back.
+    bool arrangeWithT1WaitingToGoBack();
     void clickAt(platform::ServerPoint at) {
         m_desk->world().userMouseMove(at);
         m_desk->world().userMouseDown(at);
@@ -179,6 +182,14 @@ bool TogetherTest::restartToolsWithItemAt(int i, double place) {
     m_pid = *pid;
     m_items = m_desk->itemsOf(*pid);
     return true;
+}
+
+bool TogetherTest::arrangeWithT1WaitingToGoBack() {
+    if (!arrange() || !restartToolsWithItemAt(1, 0.0))
+        return false;
+    auto* model = m_desk->model();
+    return m_desk->runToEnd([model] { return model->refresh(false); }) &&
+           model->returningItems().contains(idOf(1));
 }
 
 bool TogetherTest::hiddenItemsAreOffScreen() const {
@@ -713,11 +724,8 @@ void TogetherTest::anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited() {
 
     // Given the five items grouped, and their application started again with the hidden t1 in the
     // visible part: Moxen has seen it and waits to put it back
-    QVERIFY(arrange());
+    QVERIFY(arrangeWithT1WaitingToGoBack());
     auto* model = m_desk->model();
-    QVERIFY(restartToolsWithItemAt(1, 0.0));
-    QVERIFY(m_desk->runToEnd([model] { return model->refresh(false); }));
-    QVERIFY(model->returningItems().contains(idOf(1)));
     // (and, in one case, the hidden t2 out for use)
     if (anotherItemOut)
         QVERIFY(bringOutHiddenItem(true, 2));
@@ -829,11 +837,8 @@ void TogetherTest::anIndexThatShiftedWhileThePermissionWasAwayKeepsItsGroup() {
 void TogetherTest::theUsersGroupForAnItemWaitingToGoBackHolds() {
     // Given the five items grouped, and their application started again with the hidden t1 in the
     // visible part: Moxen has seen it and waits to put it back
-    QVERIFY(arrange());
+    QVERIFY(arrangeWithT1WaitingToGoBack());
     auto* model = m_desk->model();
-    QVERIFY(restartToolsWithItemAt(1, 0.0));
-    QVERIFY(m_desk->runToEnd([model] { return model->refresh(false); }));
-    QVERIFY(model->returningItems().contains(idOf(1)));
 
     // when the user gives it a group of their own first
     const auto entry = entryWithId(*model, idOf(1));
