@@ -340,6 +340,10 @@ private:
     std::optional<ItemGroup> notedGroupOf(const StatusEntry& entry) const;
     // The note of the item's very window (the same process), under whatever id it was noted.
     const GroupRecord::Item* noteOfWindow(const StatusEntry& entry) const;
+    // The ids of the noted windows that still stand in their noted order among each other: the most that
+    // can have stayed where they were. Moxen's own dividers are not among them, and come back where the
+    // system remembered them, which may be elsewhere; the rest were moved by hand.
+    QSet<QString> inNotedOrder(const QList<StatusEntry>& entries) const;
     // Whether the note shows that the item going by this id (a child index) is another item now: its
     // application started again, or an earlier item of it went, and an item of another width in another
     // window goes by that index.
@@ -401,6 +405,7 @@ private:
     QDateTime m_lastActivity;
     bool m_quitting = false;
     bool m_hasInitialized = false;
+    int m_groupingsPutOff = 0; // first groupings put off in a row: an item's window could not be read
     QHash<QString, ItemGroup> m_groupCache;
     QSet<QString> m_newItemsToPlace;
     StoredImages m_storedImages;

@@ -2,6 +2,8 @@
 
 #include "core/LayoutGeometry.h"
 
+#include <algorithm>
+
 namespace moxen {
 
 namespace {
@@ -29,17 +31,26 @@ bool noteOfAnotherItem(const GroupRecord::Item& note, const StatusEntry& entry) 
 
 void AppModel::noteGroups() {
     GroupRecord::Items noted = m_notedGroups;
-    // Items not listed now keep their note: their application may start again before Moxen does.
+    // Items not listed now keep their note, without a place: their application may start again before
+    // Moxen does.
+    for (auto& note : noted)
+        note.place = -1;
+    QList<const StatusEntry*> leftToRight;
     for (const auto& entry : std::as_const(m_entries)) {
-        const auto group = m_groupCache.constFind(entry.id);
-        if (!entry.windowID || group == m_groupCache.cend())
-            continue;
+        if (entry.windowID && m_groupCache.contains(entry.id))
+            leftToRight.append(&entry);
+    }
+    std::stable_sort(leftToRight.begin(), leftToRight.end(), [](const StatusEntry* a, const StatusEntry* b) {
+        return a->frame.minX() < b->frame.minX();
+    });
+    for (int place = 0; place < leftToRight.size(); ++place) {
+        const auto& entry = *leftToRight[place];
         // The window's note under an id it went by before (an index that shifted) is this one now.
         noted.removeIf([&entry](const GroupRecord::Items::iterator& note) {
             return note.key() != entry.id && note->window == *entry.windowID && note->pid == entry.pid;
         });
-        noted.insert(entry.id,
-                     GroupRecord::Item{*group, *entry.windowID, entry.pid, false, entry.frame.width});
+        noted.insert(entry.id, GroupRecord::Item{*m_groupCache.constFind(entry.id), *entry.windowID,
+                                                 entry.pid, false, entry.frame.width, place});
     }
     // What is out, or waiting to go back, is noted with the group it goes back to.
     const auto away = [&noted](const StatusEntry& item, ItemGroup group) {
@@ -50,13 +61,16 @@ void AppModel::noteGroups() {
         }
         note.group = group;
         note.away = true;
+        note.place = -1;
     };
     if (m_restoredEntry)
         away(m_restoredEntry->item, m_restoredEntry->group);
     // So is a new item still waiting to be placed: where it came up is not where the user has it.
     for (const auto& id : m_newItemsToPlace) {
-        if (const auto note = noted.find(id); note != noted.end())
+        if (const auto note = noted.find(id); note != noted.end()) {
             note->away = true;
+            note->place = -1;
+        }
     }
     for (auto it = m_returningItems.cbegin(); it != m_returningItems.cend(); ++it) {
         StatusEntry item;
@@ -78,6 +92,36 @@ const GroupRecord::Item* AppModel::noteOfWindow(const StatusEntry& entry) const 
             return &*note;
     }
     return nullptr;
+}
+
+QSet<QString> AppModel::inNotedOrder(const QList<StatusEntry>& entries) const {
+    // The noted windows as they stand now, left to right, by their noted places.
+    QList<std::pair<double, std::pair<int, QString>>> standing;
+    for (const auto& entry : entries) {
+        const auto* note = noteOfWindow(entry);
+        if (note && !note->away && note->place >= 0)
+            standing.append({entry.frame.minX(), {note->place, entry.id}});
+    }
+    std::sort(standing.begin(), standing.end());
+    // The longest run of them still in their noted order (patience sorting): those kept their places among
+    // each other, and a move by hand moved the rest.
+    QList<int> tails; // tails[k]: index in standing of the last item of the best run of length k + 1
+    QList<int> before(standing.size(), -1);
+    for (int i = 0; i < standing.size(); ++i) {
+        const int place = standing[i].second.first;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), place,
+                                         [&](int index, int p) { return standing[index].second.first < p; });
+        const auto k = at - tails.begin();
+        before[i] = k > 0 ? tails[k - 1] : -1;
+        if (at == tails.end())
+            tails.append(i);
+        else
+            *at = i;
+    }
+    QSet<QString> kept;
+    for (int i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = before[i])
+        kept.insert(standing[i].second.second);
+    return kept;
 }
 
 std::optional<ItemGroup> AppModel::notedGroupOf(const StatusEntry& entry) const {

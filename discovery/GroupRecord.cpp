@@ -19,6 +19,7 @@ const QString windowKey = QStringLiteral("window");
 const QString pidKey = QStringLiteral("pid");
 const QString awayKey = QStringLiteral("away");
 const QString widthKey = QStringLiteral("width");
+const QString placeKey = QStringLiteral("place");
 
 // The file is small; anything larger is not ours to read.
 constexpr qint64 maximumSize = 4 * 1024 * 1024;
@@ -45,6 +46,7 @@ Items load(const QUrl& url) {
         item.pid = qint32(std::clamp<qint64>(value.value(pidKey).toInteger(), 0, 0x7FFFFFFF));
         item.away = value.value(awayKey).toBool();
         item.width = std::clamp(value.value(widthKey).toDouble(), 0.0, 100000.0);
+        item.place = int(std::clamp<qint64>(value.value(placeKey).toInteger(-1), -1, 100000));
         items.insert(it.key(), item);
     }
     return items;
@@ -62,7 +64,8 @@ bool write(const QUrl& url, const Items& items) {
                                            {windowKey, qint64(it->window)},
                                            {pidKey, qint64(it->pid)},
                                            {awayKey, it->away},
-                                           {widthKey, it->width}});
+                                           {widthKey, it->width},
+                                           {placeKey, it->place}});
     }
     const QByteArray data = QJsonDocument(QJsonObject{{itemsKey, noted}}).toJson(QJsonDocument::Indented);
     return writeWholeFile(path, data) == WholeFileWrite::written;

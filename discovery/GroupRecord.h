@@ -20,6 +20,9 @@ struct Item {
     qint32 pid = 0;     // its application's process then
     bool away = false;  // out for temporary use, or waiting to go back to its group
     double width = 0;   // the item's width then; 0 when not known
+    // Its place among the noted items, counted from the left; -1 when not known (away, not listed then, or
+    // an older file). Only the order matters: lengths change with the dividers.
+    int place = -1;
 
     bool operator==(const Item&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "discovery/Accessibility.h"
 #include "discovery/IconCache.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace moxen {
@@ -14,6 +15,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr platform::Duration refreshWaitStep = 30ms;
+constexpr int maximumGroupingsPutOff = 3;
 
 // Whether publishing list would show the user anything new. Pictures, bundle identifiers and elements
 // take no part: a picture that changed alone is not worth a redraw every three seconds.
@@ -84,7 +86,14 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     fresh.removeIf([](const StatusEntry& entry) { return isCompetitor(entry.bundleID); });
 
     // 5. Group and picture.
-    const bool manage = canManage() && scanTrusted;
+    bool manage = canManage() && scanTrusted;
+    // A grouping read off the places needs every item's window: without it no note speaks for the item
+    // and its place may be one the menu bar is still sliding through. Put off a few polls, then go on.
+    if (manage && !m_hasInitialized && m_groupingsPutOff < maximumGroupingsPutOff &&
+        std::any_of(fresh.cbegin(), fresh.cend(), [](const StatusEntry& entry) { return !entry.windowID; })) {
+        ++m_groupingsPutOff;
+        manage = false;
+    }
     const bool positionMode = manage && (m_editing || !m_hasInitialized);
     const ItemGroup newItemGroup = m_preferences.newItemGroup.value_or(ItemGroup::visible);
     bool loadedPictures = false;
@@ -116,6 +125,11 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
             return false;
         return LayoutGeometry::group(entry.frame.midX(), dividerEdge, permanentEdge) != group;
     };
+    // Items still in the order Moxen noted them keep their groups at a grouping read off the places:
+    // Moxen's dividers may come back elsewhere among them (the system remembers their places apart from
+    // the items'), and the menu bar may still be sliding.
+    const QSet<QString> unmoved =
+        positionMode && !m_editing && dividerRight ? inNotedOrder(fresh) : QSet<QString>();
     for (auto& entry : fresh) {
         const auto cached = cacheSnapshot.constFind(entry.id);
         // A child index this run met on another item (its application started again) is not that item.
@@ -136,6 +150,12 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                 // place is not the user's doing. It keeps its group, and the polling tick puts it back.
                 entry.group = *noted;
                 rememberReturningItem(entry.id, *noted);
+            } else if (const auto* unmovedNote = unmoved.contains(entry.id) ? noteOfWindow(entry) : nullptr) {
+                // Nothing moved it among the others: where the dividers now stand does not regroup it,
+                // and the polling tick puts it back if it stands outside its group.
+                entry.group = unmovedNote->group;
+                if (LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight) != entry.group)
+                    rememberReturningItem(entry.id, entry.group);
             } else if (const auto* windowNote = noteOfWindow(entry);
                        !m_editing && (windowNote ? windowNote->group == ItemGroup::alwaysHidden
                                                  : known && *cached == ItemGroup::alwaysHidden)) {
@@ -247,6 +267,7 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     // 9. First grouping: now the dividers may stretch.
     if (manage && !m_hasInitialized) {
         m_hasInitialized = true;
+        m_groupingsPutOff = 0;
         applyLengths();
     }
     // The groups as they stand, for Moxen's next run and for a grouping read afresh in this one.

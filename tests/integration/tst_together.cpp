@@ -44,6 +44,8 @@ private slots:
     void anItemThatComesBackElsewhereGoesBackToItsGroup();
     void groupsOutliveMoxensRun_data();
     void groupsOutliveMoxensRun();
+    void groupsHoldWhereMoxensDividersComeBack_data();
+    void groupsHoldWhereMoxensDividersComeBack();
     void aNewItemSeenWhileTheWindowListFailsIsPlacedLater();
     void aNewItemNotYetPlacedKeepsItsGroupWhenMoxenGroupsAfresh_data();
     void aNewItemNotYetPlacedKeepsItsGroupWhenMoxenGroupsAfresh();
@@ -141,6 +143,9 @@ bool TogetherTest::arrange() {
     if (!m_desk->launch())
         return false;
     m_desk->advance(1s);
+    // A first grouping that cannot read every item's window waits a few polls.
+    for (int i = 0; i < 10 && m_desk->model()->hiddenEntries().size() != 2; ++i)
+        m_desk->advance(1s);
     return m_desk->model()->hiddenEntries().size() == 2;
 }
 
@@ -525,6 +530,81 @@ void TogetherTest::groupsOutliveMoxensRun() {
     QVERIFY(m_desk->launch());
     m_desk->advance(1s);
     QVERIFY(groups(*m_desk->model()));
+}
+
+void TogetherTest::groupsHoldWhereMoxensDividersComeBack_data() {
+    QTest::addColumn<QString>("divider");
+    QTest::addColumn<int>("rightOf");
+    QTest::addColumn<bool>("t4ToTheLeftEnd");
+    // The system remembers the places of Moxen's dividers apart from the items': a divider may come back
+    // right of an item it stood right of when Moxen ended.
+    QTest::newRow("always-hidden divider back right of hidden t1") << permanentName << 1 << false;
+    QTest::newRow("hidden divider back right of hidden t1") << hiddenName << 1 << false;
+    QTest::newRow("hidden divider back right of visible t3") << hiddenName << 3 << false;
+    QTest::newRow("t4 moved by hand to the left end meanwhile") << QString() << -1 << true;
+}
+
+void TogetherTest::groupsHoldWhereMoxensDividersComeBack() {
+    QFETCH(QString, divider);
+    QFETCH(int, rightOf);
+    QFETCH(bool, t4ToTheLeftEnd);
+
+    // Given the five items grouped, and Moxen killed
+    QVERIFY(arrange());
+    m_desk->session()->kill();
+    m_desk->advance(1s);
+    m_desk->settle();
+    // when one of its dividers is remembered right of an item, or the user moves t4 by hand
+    if (!divider.isEmpty()) {
+        const auto key = m_desk->world().defaultsValue(
+            tools, sim::World::preferredPositionKey(m_items[rightOf].autosaveName));
+        QVERIFY(key.isValid());
+        m_desk->world().setDefaultsValue(sim::moxenBundleIdentifier,
+                                         sim::World::preferredPositionKey(divider), key);
+    }
+    if (t4ToTheLeftEnd) {
+        QVERIFY(m_desk->world().arrangeMenuBar(
+            {m_items[4].id, m_items[0].id, m_items[1].id, m_items[2].id, m_items[3].id}));
+    }
+    // and Moxen starts again
+    QVERIFY(m_desk->launch());
+    const auto placeOf = [this](int i) { return item(i).frame.midX(); };
+    if (!divider.isEmpty()) {
+        m_desk->advance(100ms);
+        const auto dividerItem = m_desk->moxenItem(divider);
+        QVERIFY(dividerItem);
+        // (it came back right of that item)
+        QVERIFY2(dividerItem->frame.minX() >= placeOf(rightOf), "the divider came back where it was");
+    }
+    m_desk->advance(1s);
+
+    // then every item the user did not move keeps its group, and goes back into it
+    auto* model = m_desk->model();
+    const auto groupsKept = [this](const AppModel& current) {
+        for (int i = 0; i < 4; ++i) {
+            const auto entry = entryWithId(current, idOf(i));
+            const ItemGroup wanted = i == 0 ? ItemGroup(ItemGroup::alwaysHidden)
+                                            : ItemGroup(i < 3 ? ItemGroup::hidden : ItemGroup::visible);
+            if (!entry || entry->group != wanted)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(groupsKept(*model));
+    m_desk->advance(15s);
+    QVERIFY(groupsKept(*model));
+    QVERIFY(model->returningItems().isEmpty());
+    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(!model->busy());
+    // and t4 is where the user put it: visible, or among the hidden at the left end
+    const auto t4 = entryWithId(*model, idOf(4));
+    QVERIFY(t4);
+    QCOMPARE(t4->group == ItemGroup::visible, !t4ToTheLeftEnd);
+    // and the start after that reads the same
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QVERIFY(groupsKept(*m_desk->model()));
 }
 
 void TogetherTest::aNewItemSeenWhileTheWindowListFailsIsPlacedLater() {
