@@ -161,8 +161,12 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                                                  : known && *cached == ItemGroup::alwaysHidden)) {
                 // Always hidden stays so wherever it stands. Its window's note says so better than the
                 // group of its id, which an index that shifted while Moxen did not manage gives another
-                // item's.
+                // item's. Standing elsewhere (moved by hand while Moxen did not manage), it goes back: an
+                // always-hidden item never shows in the menu bar.
                 entry.group = ItemGroup::alwaysHidden;
+                if (dividerRight && permanentRight &&
+                    LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight) != entry.group)
+                    rememberReturningItem(entry.id, entry.group);
             } else {
                 entry.group = LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);
             }
@@ -256,8 +260,9 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
         // unknown until a refresh can judge its place.
         if (cacheMode && (!dividerRight || !entry.windowID) && !cacheSnapshot.contains(entry.id))
             continue;
-        // So does a noted one met while Moxen does not manage: once it manages, its place is judged.
-        if (!manage && !cacheSnapshot.contains(entry.id) && notedGroupOf(entry))
+        // So does a noted one met while Moxen does not manage, and one of the system's (its place gives its
+        // group, not the placeholder): once Moxen manages, its place is judged.
+        if (!manage && !cacheSnapshot.contains(entry.id) && (entry.isSystemLocked() || notedGroupOf(entry)))
             continue;
         const auto known = m_groupCache.constFind(entry.id);
         if (known == m_groupCache.cend() || !(*known == entry.group))

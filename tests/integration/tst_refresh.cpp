@@ -389,12 +389,13 @@ void RefreshTest::cachedAlwaysHiddenInPositionMode() {
         QVERIFY(world.quitApplication(*rival));
     m_desk->advance(3s);
 
-    // then editing follows the position, while regrouping keeps the always-hidden choice.
+    // then editing follows the position, while regrouping keeps the always-hidden choice and puts the item
+    // back out of sight.
     QVERIFY(model->canManage());
     QVERIFY(model->hasInitialized());
     QCOMPARE(groupOf(0), group);
     QCOMPARE(groupOf(2), ItemGroup::hidden);
-    QVERIFY(world.item(m_items[0].id)->onscreen);
+    QCOMPARE(world.item(m_items[0].id)->onscreen, editing);
 }
 
 void RefreshTest::withoutDividerFrame_data() {

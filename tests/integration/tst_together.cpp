@@ -51,6 +51,8 @@ private slots:
     void aNewItemNotYetPlacedKeepsItsGroupWhenMoxenGroupsAfresh();
     void groupsHoldWhereMoxenCouldNotGroup_data();
     void groupsHoldWhereMoxenCouldNotGroup();
+    void aSystemItemMetWhilePausedTakesTheGroupOfItsPlace();
+    void anAlwaysHiddenItemMovedByHandWhileThePermissionIsAwayGoesBack();
     void anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited_data();
     void anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited();
     void anIdThatShiftsKeepsItsItemsGroup();
@@ -791,6 +793,69 @@ void TogetherTest::groupsHoldWhereMoxenCouldNotGroup() {
     QVERIFY(m_desk->launch());
     m_desk->advance(1s);
     QVERIFY(groupsAsArranged(*m_desk->model()));
+}
+
+void TogetherTest::aSystemItemMetWhilePausedTakesTheGroupOfItsPlace() {
+    // Given the five items grouped, and Moxen paused
+    QVERIFY(arrange());
+    QVERIFY(choosePauseItem(QStringLiteral("暂停管理")));
+    // when an item of the system's comes up at the left end, where Moxen never places it from
+    const auto spotlight =
+        m_desk->addApplication(QStringLiteral("com.apple.Spotlight"), QStringLiteral("Spotlight"), 1);
+    QVERIFY(spotlight);
+    const auto window = m_desk->itemsOf(*spotlight).value(0).window;
+    m_desk->advance(10s);
+    // and the user resumes
+    QVERIFY(choosePauseItem(QStringLiteral("继续管理")));
+    m_desk->advance(10s);
+
+    // then it is in the group its place gives, hidden with the others there
+    const auto groupOfSpotlight = [window](const AppModel& model) -> std::optional<ItemGroup> {
+        for (const auto& entry : model.entries()) {
+            if (entry.windowID == window)
+                return entry.group;
+        }
+        return std::nullopt;
+    };
+    QCOMPARE(groupOfSpotlight(*m_desk->model()), std::optional<ItemGroup>(ItemGroup::alwaysHidden));
+    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(groupsAsArranged(*m_desk->model()));
+    // and Moxen's next start reads the same
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QCOMPARE(groupOfSpotlight(*m_desk->model()), std::optional<ItemGroup>(ItemGroup::alwaysHidden));
+}
+
+void TogetherTest::anAlwaysHiddenItemMovedByHandWhileThePermissionIsAwayGoesBack() {
+    auto& world = m_desk->world();
+    // Given the five items grouped, and the permission taken away (every item shows)
+    QVERIFY(arrange());
+    world.setPermission(sim::Permission::accessibility, false);
+    m_desk->advance(3s);
+    QVERIFY(item(0).onscreen);
+    // when the user ⌘-drags the always-hidden t0 to the right of t4
+    const auto from = centreOf(item(0).frame);
+    const platform::ServerPoint to{item(4).frame.maxX() - 2, item(4).frame.midY()};
+    world.userMouseDown(from, platform::MouseButton::left, platform::eventflags::command);
+    world.userMouseMove(to, platform::eventflags::command);
+    world.userMouseUp(to, platform::MouseButton::left, platform::eventflags::command);
+    m_desk->settle();
+    QVERIFY(item(0).frame.minX() > item(4).frame.minX());
+    // and grants the permission again
+    world.setPermission(sim::Permission::accessibility, true);
+    m_desk->advance(15s);
+
+    // then t0 stays always hidden, as the grouping read afresh keeps it, and goes back out of sight
+    auto* model = m_desk->model();
+    QVERIFY(model->hasInitialized());
+    QVERIFY(groupsAsArranged(*model));
+    QVERIFY(!item(0).onscreen);
+    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(model->returningItems().isEmpty());
+    // and the layout editing reads it there
+    QVERIFY(m_desk->runToEnd([model] { return model->beginEditing(); }));
+    QVERIFY(groupsAsArranged(*model));
 }
 
 void TogetherTest::anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited_data() {

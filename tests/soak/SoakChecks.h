@@ -118,6 +118,9 @@ private:
     // reads the places (and a while after).
     void license(const QString& key, platform::Duration time, bool byHand = false);
     void licenseByName(const QString& name, platform::Duration time);
+    // When Moxen stops grouping (it ends, or manages nothing), the licenses still running last until its
+    // next grouping: the outcome of those acts shows only then.
+    void holdLicenses();
     std::optional<QString> userIntent();
     // With tracing on: Moxen's state and the menu bar, left to right, with each item's group.
     void traceState() const;
@@ -177,6 +180,9 @@ private:
     // The window each item had when Moxen last listed it, and whether the last check read Moxen's groups.
     QHash<QString, quint32> m_lastWindow;
     bool m_readingGroups = false;
+    // Whether Moxen has dropped its groups since it last grouped (it ended, or lost the permission or gave
+    // way to another manager): its next grouping reads the places. After a pause its groups stay in force.
+    bool m_groupsDropped = true;
     QSet<QString> m_keysThisRun; // the items this run of Moxen has listed
     int m_lostWhileOut = 0;
     int m_unexplainedGroups = 0;

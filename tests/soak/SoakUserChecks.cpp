@@ -285,9 +285,22 @@ void Checker::traceState() const {
     std::fprintf(stderr, "%s\n", qPrintable(line));
 }
 
+void Checker::holdLicenses() {
+    if (!m_readingGroups)
+        return;
+    // An act whose outcome Moxen had not shown yet when it stopped grouping shows at its next grouping.
+    const auto now = m_world.scheduler().now();
+    for (auto it = m_licensed.begin(); it != m_licensed.end(); ++it) {
+        if (*it >= now)
+            *it = platform::Duration::max();
+    }
+}
+
 std::optional<QString> Checker::userIntent() {
     traceState();
     if (!m_host.isRunning() || !m_model) {
+        holdLicenses();
+        m_groupsDropped = true;
         m_outAtEnd += m_outNow;
         m_outNow.clear();
         m_readingGroups = false;
@@ -303,13 +316,15 @@ std::optional<QString> Checker::userIntent() {
     // Groups mean something only while Moxen manages the menu bar and has grouped it: without the
     // permission, while another manager runs or while paused every item merely counts as visible.
     if (!m_model->hasInitialized() || !m_model->trusted() || !m_model->canManage()) {
+        holdLicenses();
+        m_groupsDropped = m_groupsDropped || !m_model->hasInitialized() || !m_model->trusted();
         m_readingGroups = false;
         return std::nullopt;
     }
     const auto now = m_world.scheduler().now();
     const auto keys = itemKeys();
-    // A grouping read afresh (a new run's first, or the first after Moxen stopped managing) reads the
-    // places: the moves by hand since show now. An item that came back in a window Moxen never saw (its
+    // A grouping read afresh (a new run's first, or the first after Moxen dropped its groups) reads the
+    // places: the moves by hand since show now; after a pause the groups stay in force. An item that came back in a window Moxen never saw (its
     // application started again after Moxen's last look, or while Moxen did not manage) is noted with the
     // items out: Moxen keeps its group at this grouping, and meets it as a new item later in the run.
     const bool firstGrouping = !m_readingGroups;
@@ -321,7 +336,8 @@ std::optional<QString> Checker::userIntent() {
                 m_outAtEnd.insert(it.value());
         }
     }
-    const bool readsPlaces = firstGrouping || m_model->editing();
+    const bool readsPlaces = (firstGrouping && m_groupsDropped) || m_model->editing();
+    m_groupsDropped = false;
     for (const auto& entry : m_model->entries()) {
         const QString key = entry.windowID ? keys.value(*entry.windowID) : QString();
         if (key.isEmpty())
