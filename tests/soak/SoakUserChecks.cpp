@@ -324,9 +324,10 @@ std::optional<QString> Checker::userIntent() {
     const auto now = m_world.scheduler().now();
     const auto keys = itemKeys();
     // A grouping read afresh (a new run's first, or the first after Moxen dropped its groups) reads the
-    // places: the moves by hand since show now; after a pause the groups stay in force. An item that came back in a window Moxen never saw (its
-    // application started again after Moxen's last look, or while Moxen did not manage) is noted with the
-    // items out: Moxen keeps its group at this grouping, and meets it as a new item later in the run.
+    // places: the moves by hand since show now; after a pause the groups stay in force. An item that came
+    // back in a window Moxen never saw (its application started again after Moxen's last look, or while
+    // Moxen did not manage) is noted with the items out: Moxen keeps its group at this grouping, and meets
+    // it as a new item later in the run.
     const bool firstGrouping = !m_readingGroups;
     m_readingGroups = true;
     if (firstGrouping) {
