@@ -129,7 +129,7 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     // Moxen's dividers may come back elsewhere among them (the system remembers their places apart from
     // the items'), and the menu bar may still be sliding.
     const QSet<QString> unmoved =
-        positionMode && !m_editing && dividerRight ? inNotedOrder(fresh) : QSet<QString>();
+        positionMode && !m_hasInitialized && dividerRight ? inNotedOrder(fresh) : QSet<QString>();
     for (auto& entry : fresh) {
         const auto cached = cacheSnapshot.constFind(entry.id);
         // A child index this run met on another item (its application started again) is not that item.
@@ -143,7 +143,7 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                 // So does one still waiting to go back (the item out held the way back): it stands where
                 // its application put it, not the user.
                 entry.group = *returning;
-            } else if (const auto noted = m_editing || !dividerRight
+            } else if (const auto noted = m_hasInitialized || !dividerRight
                                               ? std::nullopt
                                               : notedGroupElsewhere(entry, *dividerRight, permanentRight)) {
                 // Made anew or out since Moxen last managed the bar (in this run or an earlier one): its
@@ -157,8 +157,8 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                 if (LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight) != entry.group)
                     rememberReturningItem(entry.id, entry.group);
             } else if (const auto* windowNote = noteOfWindow(entry);
-                       !m_editing && (windowNote ? windowNote->group == ItemGroup::alwaysHidden
-                                                 : known && *cached == ItemGroup::alwaysHidden)) {
+                       !m_hasInitialized && (windowNote ? windowNote->group == ItemGroup::alwaysHidden
+                                                        : known && *cached == ItemGroup::alwaysHidden)) {
                 // Always hidden stays so wherever it stands. Its window's note says so better than the
                 // group of its id, which an index that shifted while Moxen did not manage gives another
                 // item's. Standing elsewhere (moved by hand while Moxen did not manage), it goes back: an

@@ -53,6 +53,7 @@ private slots:
     void groupsHoldWhereMoxenCouldNotGroup();
     void aSystemItemMetWhilePausedTakesTheGroupOfItsPlace();
     void anAlwaysHiddenItemMovedByHandWhileThePermissionIsAwayGoesBack();
+    void editingBeforeMoxensFirstGroupingKeepsTheNotedGroups();
     void anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited_data();
     void anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited();
     void anIdThatShiftsKeepsItsItemsGroup();
@@ -856,6 +857,38 @@ void TogetherTest::anAlwaysHiddenItemMovedByHandWhileThePermissionIsAwayGoesBack
     // and the layout editing reads it there
     QVERIFY(m_desk->runToEnd([model] { return model->beginEditing(); }));
     QVERIFY(groupsAsArranged(*model));
+}
+
+void TogetherTest::editingBeforeMoxensFirstGroupingKeepsTheNotedGroups() {
+    // Given the five items grouped, Moxen quit, and Tools started again meanwhile with the hidden t1 in the
+    // visible part
+    QVERIFY(arrange());
+    QVERIFY(m_desk->quit());
+    QVERIFY(restartToolsWithItemAt(1, 0.0));
+    QVERIFY(item(1).frame.minX() > item(4).frame.minX());
+    // (an application that does not answer keeps Moxen's first scan going)
+    const auto stuck =
+        m_desk->addApplication(QStringLiteral("com.example.stuck"), QStringLiteral("Stuck"), 1);
+    QVERIFY(stuck);
+    QVERIFY(m_desk->world().setApplicationHangs(*stuck, true));
+    // when Moxen starts and the user adjusts the layout before its first grouping
+    QVERIFY(m_desk->launch());
+    auto* model = m_desk->model();
+    QVERIFY(!model->hasInitialized());
+    QVERIFY(m_desk->runToEnd([model] { return model->beginEditing(); }));
+    m_desk->advance(2s);
+
+    // then the reading of the places keeps the noted groups: t1 is hidden, and waits to go back
+    QVERIFY(model->editing());
+    QVERIFY(model->hasInitialized());
+    QVERIFY(groupsAsArranged(*model));
+    // and once the settings window closes it goes back, and every group holds
+    QVERIFY(m_desk->runToEnd([model] { return model->settingsClosed(); }));
+    m_desk->advance(15s);
+    QVERIFY(!model->editing());
+    QVERIFY(groupsAsArranged(*model));
+    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(model->returningItems().isEmpty());
 }
 
 void TogetherTest::anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited_data() {
