@@ -128,6 +128,19 @@ platform::Task<> AppModel::finishTemporaryUse() {
 void AppModel::finishRestore(const RestoreBookmark& bookmark) {
     m_groupCache.insert(bookmark.item.id, bookmark.group);
     forgetTemporaryEntry();
+    // The mover only knows that the item moved: a click of the user's during the drag can drop it
+    // elsewhere. Standing outside its group, it waits to go back (one found in its group is forgotten).
+    const auto windows = Accessibility::windows(*m_platform.windowServer);
+    const auto landed = windowWithId(windows, bookmark.item.windowID);
+    const auto dividerFrame = windowFrame(m_divider, windows);
+    if (landed && dividerFrame) {
+        const auto permanentFrame = windowFrame(m_permanent, windows);
+        const auto permanentRight =
+            permanentFrame ? std::optional<double>(permanentFrame->maxX()) : std::optional<double>();
+        if (LayoutGeometry::group(landed->frame.midX(), dividerFrame->maxX(), permanentRight) !=
+            bookmark.group)
+            rememberReturningItem(bookmark.item.id, bookmark.group);
+    }
     // The item is back after all: the request to regroup it no longer holds.
     if (m_message == notRestoredMessage(bookmark.item.name))
         setMessage(std::nullopt);

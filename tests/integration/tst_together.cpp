@@ -54,6 +54,7 @@ private slots:
     void aSystemItemMetWhilePausedTakesTheGroupOfItsPlace();
     void anAlwaysHiddenItemMovedByHandWhileThePermissionIsAwayGoesBack();
     void editingBeforeMoxensFirstGroupingKeepsTheNotedGroups();
+    void aClickDuringTheWayBackStillPutsTheItemBack();
     void anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited_data();
     void anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited();
     void anIdThatShiftsKeepsItsItemsGroup();
@@ -889,6 +890,26 @@ void TogetherTest::editingBeforeMoxensFirstGroupingKeepsTheNotedGroups() {
     QVERIFY(groupsAsArranged(*model));
     QVERIFY(hiddenItemsAreOffScreen());
     QVERIFY(model->returningItems().isEmpty());
+}
+
+void TogetherTest::aClickDuringTheWayBackStillPutsTheItemBack() {
+    // Given the hidden t1 out for use, its menu dismissed
+    QVERIFY(arrange());
+    QVERIFY(bringOutHiddenItem());
+    // when the bar collapses and, while the way back drags t1, the user clicks t4
+    auto* model = m_desk->model();
+    platform::spawn(m_desk->clock(), [model] { return model->collapse(); });
+    QVERIFY(
+        m_desk->clock().advanceUntil([this] { return m_desk->world().draggedItem() == m_items[1].id; }, 5s));
+    clickAt(centreOf(item(4).frame));
+    m_desk->world().dismissAllMenus();
+    m_desk->advance(15s);
+
+    // then t1 is back among the hidden items, whatever the drag did
+    QVERIFY(!model->restoredEntry());
+    QVERIFY(model->returningItems().isEmpty());
+    QVERIFY(groupsAsArranged(*model));
+    QVERIFY(hiddenItemsAreOffScreen());
 }
 
 void TogetherTest::anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited_data() {
