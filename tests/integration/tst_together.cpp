@@ -106,8 +106,8 @@ private:
     }
     // Every item the model groups as hidden or always hidden stands off screen.
     bool hiddenItemsAreOffScreen() const;
-    // Every item of Tools in the group arrange() gave it.
-    bool groupsAsArranged(const AppModel& model) const;
+    // Tools' first count items in the groups arrange() gave them.
+    bool groupsAsArranged(const AppModel& model, int count = 5) const;
     // The group the model gives Tools' item i, found by its window (its id may have shifted).
     std::optional<ItemGroup> groupByWindow(const AppModel& model, int i) const {
         for (const auto& entry : model.entries()) {
@@ -210,8 +210,8 @@ bool TogetherTest::hiddenItemsAreOffScreen() const {
     return true;
 }
 
-bool TogetherTest::groupsAsArranged(const AppModel& model) const {
-    for (int i = 0; i < 5; ++i) {
+bool TogetherTest::groupsAsArranged(const AppModel& model, int count) const {
+    for (int i = 0; i < count; ++i) {
         const auto entry = entryWithId(model, idOf(i));
         const ItemGroup wanted = i == 0 ? ItemGroup(ItemGroup::alwaysHidden)
                                         : ItemGroup(i < 3 ? ItemGroup::hidden : ItemGroup::visible);
@@ -512,20 +512,10 @@ void TogetherTest::groupsOutliveMoxensRun() {
     QVERIFY(m_desk->launch());
     m_desk->advance(1s);
     auto* model = m_desk->model();
-    const auto groups = [this](const AppModel& current) {
-        for (int i = 0; i < 5; ++i) {
-            const auto entry = entryWithId(current, idOf(i));
-            const ItemGroup wanted = i == 0 ? ItemGroup(ItemGroup::alwaysHidden)
-                                            : ItemGroup(i < 3 ? ItemGroup::hidden : ItemGroup::visible);
-            if (!entry || entry->group != wanted)
-                return false;
-        }
-        return true;
-    };
-    QVERIFY(groups(*model));
+    QVERIFY(groupsAsArranged(*model));
     // and puts the item back among them
     m_desk->advance(10s);
-    QVERIFY(groups(*model));
+    QVERIFY(groupsAsArranged(*model));
     QVERIFY(hiddenItemsAreOffScreen());
     QVERIFY(model->returningItems().isEmpty());
     QVERIFY(!model->busy());
@@ -533,7 +523,7 @@ void TogetherTest::groupsOutliveMoxensRun() {
     QVERIFY(m_desk->quit());
     QVERIFY(m_desk->launch());
     m_desk->advance(1s);
-    QVERIFY(groups(*m_desk->model()));
+    QVERIFY(groupsAsArranged(*m_desk->model()));
 }
 
 void TogetherTest::groupsHoldWhereMoxensDividersComeBack_data() {
@@ -584,19 +574,9 @@ void TogetherTest::groupsHoldWhereMoxensDividersComeBack() {
 
     // then every item the user did not move keeps its group, and goes back into it
     auto* model = m_desk->model();
-    const auto groupsKept = [this](const AppModel& current) {
-        for (int i = 0; i < 4; ++i) {
-            const auto entry = entryWithId(current, idOf(i));
-            const ItemGroup wanted = i == 0 ? ItemGroup(ItemGroup::alwaysHidden)
-                                            : ItemGroup(i < 3 ? ItemGroup::hidden : ItemGroup::visible);
-            if (!entry || entry->group != wanted)
-                return false;
-        }
-        return true;
-    };
-    QVERIFY(groupsKept(*model));
+    QVERIFY(groupsAsArranged(*model, 4));
     m_desk->advance(15s);
-    QVERIFY(groupsKept(*model));
+    QVERIFY(groupsAsArranged(*model, 4));
     QVERIFY(model->returningItems().isEmpty());
     QVERIFY(hiddenItemsAreOffScreen());
     QVERIFY(!model->busy());
@@ -608,7 +588,7 @@ void TogetherTest::groupsHoldWhereMoxensDividersComeBack() {
     QVERIFY(m_desk->quit());
     QVERIFY(m_desk->launch());
     m_desk->advance(1s);
-    QVERIFY(groupsKept(*m_desk->model()));
+    QVERIFY(groupsAsArranged(*m_desk->model(), 4));
 }
 
 void TogetherTest::aNewItemSeenWhileTheWindowListFailsIsPlacedLater() {
