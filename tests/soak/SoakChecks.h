@@ -183,6 +183,8 @@ private:
     // Whether Moxen has dropped its groups since it last grouped (it ended, or lost the permission or gave
     // way to another manager): its next grouping reads the places. After a pause its groups stay in force.
     bool m_groupsDropped = true;
+    // Items whose licence waits for Moxen to see their window again.
+    QSet<QString> m_heldUnseen;
     QSet<QString> m_keysThisRun; // the items this run of Moxen has listed
     int m_lostWhileOut = 0;
     int m_unexplainedGroups = 0;

@@ -341,9 +341,19 @@ std::optional<QString> Checker::userIntent() {
     m_groupsDropped = false;
     for (const auto& entry : m_model->entries()) {
         const QString key = entry.windowID ? keys.value(*entry.windowID) : QString();
-        if (key.isEmpty())
+        if (key.isEmpty()) {
+            // Moxen cannot see the item's window (the list fails): an act's outcome waits until it can.
+            const QString known = m_keyOfId.value(entry.id);
+            if (!known.isEmpty() && m_licensed.value(known, platform::Duration::min()) >= now &&
+                m_licensed.value(known) != platform::Duration::max()) {
+                m_licensed.insert(known, platform::Duration::max());
+                m_heldUnseen.insert(known);
+            }
             continue;
+        }
         m_keyOfId.insert(entry.id, key);
+        if (m_heldUnseen.remove(key))
+            m_licensed.insert(key, now + licenseTime);
         // An item this run of Moxen never listed, back in a new window: Moxen meets it as a new item.
         const auto seen = m_lastWindow.constFind(key);
         if (!m_keysThisRun.contains(key) && seen != m_lastWindow.cend() && *seen != *entry.windowID)
