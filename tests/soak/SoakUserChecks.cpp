@@ -238,8 +238,10 @@ void Checker::licenseByName(const QString& name, platform::Duration time) {
         return;
     const auto keys = itemKeys();
     for (const auto& entry : m_model->entries()) {
-        if (entry.name == name && entry.windowID)
-            license(keys.value(*entry.windowID), time);
+        if (entry.name != name)
+            continue;
+        // An item whose window Moxen cannot read now goes by the item it was when it last could.
+        license(entry.windowID ? keys.value(*entry.windowID) : m_keyOfId.value(entry.id), time);
     }
 }
 
