@@ -145,7 +145,8 @@ bool AppModel::notedAsAnotherItem(const StatusEntry& entry) const {
 std::optional<ItemGroup> AppModel::notedGroupElsewhere(const StatusEntry& entry, double dividerRight,
                                                        std::optional<double> permanentRight) const {
     const auto note = m_notedGroups.constFind(entry.id);
-    if (note == m_notedGroups.cend() || !entry.windowID || entry.isSystemLocked() ||
+    // An item of the system's goes by its place, unless Moxen itself had it out.
+    if (note == m_notedGroups.cend() || !entry.windowID || (entry.isSystemLocked() && !note->away) ||
         noteOfAnotherItem(*note, entry))
         return std::nullopt;
     // The same window of the same process stood where Moxen left it: a move since was the user's.

@@ -52,6 +52,7 @@ private slots:
     void groupsHoldWhereMoxenCouldNotGroup_data();
     void groupsHoldWhereMoxenCouldNotGroup();
     void aSystemItemMetWhilePausedTakesTheGroupOfItsPlace();
+    void aSystemItemOutWhenMoxenIsKilledGoesBack();
     void anAlwaysHiddenItemMovedByHandWhileThePermissionIsAwayGoesBack();
     void editingBeforeMoxensFirstGroupingKeepsTheNotedGroups();
     void aClickDuringTheWayBackStillPutsTheItemBack();
@@ -807,6 +808,60 @@ void TogetherTest::aSystemItemMetWhilePausedTakesTheGroupOfItsPlace() {
     QVERIFY(m_desk->launch());
     m_desk->advance(1s);
     QCOMPARE(groupOfSpotlight(*m_desk->model()), std::optional<ItemGroup>(ItemGroup::alwaysHidden));
+}
+
+void TogetherTest::aSystemItemOutWhenMoxenIsKilledGoesBack() {
+    auto& world = m_desk->world();
+    // Given Spotlight's item hidden between t1 and t2
+    const auto spotlight =
+        m_desk->addApplication(QStringLiteral("com.apple.Spotlight"), QStringLiteral("Spotlight"), 1);
+    QVERIFY(spotlight);
+    const auto spot = m_desk->itemsOf(*spotlight).value(0);
+    const auto pid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
+    QVERIFY(pid);
+    m_pid = *pid;
+    m_items = m_desk->itemsOf(*pid);
+    QVERIFY(world.arrangeMenuBar({m_items[0].id, permanentName, m_items[1].id, spot.id, m_items[2].id,
+                                  hiddenName, m_items[3].id, m_items[4].id, toggleName}));
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    for (int i = 0; i < 10 && m_desk->model()->hiddenEntries().size() != 3; ++i)
+        m_desk->advance(1s);
+    const auto groupOfSpotlight = [&spot](const AppModel& model) -> std::optional<ItemGroup> {
+        for (const auto& entry : model.entries()) {
+            if (entry.windowID == spot.window)
+                return entry.group;
+        }
+        return std::nullopt;
+    };
+    QCOMPARE(groupOfSpotlight(*m_desk->model()), std::optional<ItemGroup>(ItemGroup::hidden));
+    // when the user brings it out from the bar and dismisses its menu
+    auto* model = m_desk->model();
+    QVERIFY(m_desk->runToEnd([model] { return model->toggle(); }));
+    std::optional<StatusEntry> entry;
+    for (const auto& shown : model->hiddenEntries()) {
+        if (shown.windowID == spot.window)
+            entry = shown;
+    }
+    QVERIFY(entry);
+    QVERIFY(m_desk->runToEnd([model, entry = *entry] { return model->open(entry); }));
+    QVERIFY(world.item(spot.id)->onscreen);
+    world.dismissAllMenus();
+    // and Moxen is killed with it out
+    m_desk->session()->kill();
+    m_desk->advance(1s);
+    m_desk->settle();
+
+    // then Moxen's next start keeps it hidden, as Moxen only took it out for a while
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QCOMPARE(groupOfSpotlight(*m_desk->model()), std::optional<ItemGroup>(ItemGroup::hidden));
+    // and puts it back out of sight
+    m_desk->advance(10s);
+    QCOMPARE(groupOfSpotlight(*m_desk->model()), std::optional<ItemGroup>(ItemGroup::hidden));
+    QVERIFY(!world.item(spot.id)->onscreen);
+    QVERIFY(groupsAsArranged(*m_desk->model()));
+    QVERIFY(m_desk->model()->returningItems().isEmpty());
 }
 
 void TogetherTest::anAlwaysHiddenItemMovedByHandWhileThePermissionIsAwayGoesBack() {
