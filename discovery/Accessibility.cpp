@@ -277,9 +277,10 @@ QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<
     if (!ax.isProcessTrusted())
         return {};
 
-    const auto statusWindows = windows(*platform.windowServer);
+    auto listed = readWindows(*platform.windowServer);
+    const auto statusWindows = listed.value_or(QList<StatusWindow>());
     if (windowsRead)
-        *windowsRead = statusWindows;
+        *windowsRead = std::move(listed);
     const WindowIndex windowIndex(statusWindows);
     const qint32 ownPid = platform.process->processIdentifier();
     QSet<QString> seen;

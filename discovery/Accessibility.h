@@ -48,8 +48,8 @@ platform::Task<std::optional<QImage>> screenshot(platform::ScreenCapture& captur
                                                  const platform::ShareableContent& content);
 
 // Every other application's menu-bar item, sorted left to right. Blocks on every application in turn.
-// When windowsRead is given, it receives the window list the items were paired with (left empty when the
-// scan read none), so a caller can place other windows in the same instant without reading it again.
+// When windowsRead is given, it receives the window list the items were paired with (nothing when the list
+// could not be read), so a caller can place other windows in the same instant without reading it again.
 QList<StatusEntry> scan(const platform::Platform& platform,
                         std::optional<QList<StatusWindow>>* windowsRead = nullptr);
 

@@ -68,6 +68,7 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     if (!self)
         co_return;
     QList<StatusEntry> scanned = std::move(scan.first);
+    const bool windowListRead = scan.second.has_value();
 
     // 3. Divider edges, both from one read of the window list: the one the scan paired the items with, so
     // items and dividers are placed as they stood at one instant (and the list is not read twice).
@@ -88,11 +89,19 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     // 5. Group and picture.
     bool manage = canManage() && scanTrusted;
     // A grouping read off the places needs every item's window: without it no note speaks for the item
-    // and its place may be one the menu bar is still sliding through. Put off a few polls, then go on.
-    if (manage && !m_hasInitialized && m_groupingsPutOff < maximumGroupingsPutOff &&
+    // and its place may be one the menu bar is still sliding through. Put off a few polls, then go on;
+    // but while the list itself cannot be read and a note speaks for such an item, wait for the list: who
+    // moved the item since, the user or its application, only its window tells.
+    if (manage && !m_hasInitialized &&
         std::any_of(fresh.cbegin(), fresh.cend(), [](const StatusEntry& entry) { return !entry.windowID; })) {
-        ++m_groupingsPutOff;
-        manage = false;
+        const bool noteWaits =
+            !windowListRead && std::any_of(fresh.cbegin(), fresh.cend(), [this](const StatusEntry& entry) {
+                return notedGroupOf(entry).has_value();
+            });
+        if (noteWaits || m_groupingsPutOff < maximumGroupingsPutOff) {
+            m_groupingsPutOff = std::min(m_groupingsPutOff + 1, maximumGroupingsPutOff);
+            manage = false;
+        }
     }
     const bool positionMode = manage && (m_editing || !m_hasInitialized);
     const ItemGroup newItemGroup = m_preferences.newItemGroup.value_or(ItemGroup::visible);

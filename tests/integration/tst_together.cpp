@@ -531,18 +531,23 @@ void TogetherTest::groupsHoldWhereMoxensDividersComeBack_data() {
     QTest::addColumn<QString>("divider");
     QTest::addColumn<int>("rightOf");
     QTest::addColumn<bool>("t4ToTheLeftEnd");
+    QTest::addColumn<bool>("listFails");
     // The system remembers the places of Moxen's dividers apart from the items': a divider may come back
     // right of an item it stood right of when Moxen ended.
-    QTest::newRow("always-hidden divider back right of hidden t1") << permanentName << 1 << false;
-    QTest::newRow("hidden divider back right of hidden t1") << hiddenName << 1 << false;
-    QTest::newRow("hidden divider back right of visible t3") << hiddenName << 3 << false;
-    QTest::newRow("t4 moved by hand to the left end meanwhile") << QString() << -1 << true;
+    QTest::newRow("always-hidden divider back right of hidden t1") << permanentName << 1 << false << false;
+    QTest::newRow("hidden divider back right of hidden t1") << hiddenName << 1 << false << false;
+    QTest::newRow("hidden divider back right of visible t3") << hiddenName << 3 << false << false;
+    QTest::newRow("t4 moved by hand to the left end meanwhile") << QString() << -1 << true << false;
+    // Its window unread, the move cannot be told from its application's until the list works again.
+    QTest::newRow("t4 moved by hand, the window list failing at the start")
+        << QString() << -1 << true << true;
 }
 
 void TogetherTest::groupsHoldWhereMoxensDividersComeBack() {
     QFETCH(QString, divider);
     QFETCH(int, rightOf);
     QFETCH(bool, t4ToTheLeftEnd);
+    QFETCH(bool, listFails);
 
     // Given the five items grouped, and Moxen killed
     QVERIFY(arrange());
@@ -562,7 +567,18 @@ void TogetherTest::groupsHoldWhereMoxensDividersComeBack() {
             {m_items[4].id, m_items[0].id, m_items[1].id, m_items[2].id, m_items[3].id}));
     }
     // and Moxen starts again
+    if (listFails) {
+        sim::WorldFaults faults;
+        faults.windowListFails = true;
+        m_desk->world().setWorldFaults(faults);
+    }
     QVERIFY(m_desk->launch());
+    if (listFails) {
+        // (Moxen waits for the list before it reads the places)
+        m_desk->advance(10s);
+        QVERIFY(!m_desk->model()->hasInitialized());
+        m_desk->world().setWorldFaults({});
+    }
     const auto placeOf = [this](int i) { return item(i).frame.midX(); };
     if (!divider.isEmpty()) {
         m_desk->advance(100ms);
@@ -695,6 +711,8 @@ void TogetherTest::groupsHoldWhereMoxenCouldNotGroup_data() {
     QTest::newRow("paused while Moxen's first grouping runs") << "pausedAtStart";
     QTest::newRow("an item of Moxen's earlier run shows up after its start") << "itemAfterStart";
     QTest::newRow("an item of Moxen's earlier run shows up while it is paused") << "itemWhilePaused";
+    QTest::newRow("an item of Moxen's earlier run shows up elsewhere while the window list fails")
+        << "itemWhileTheListFails";
     QTest::newRow("an item remade while out, Moxen killed before its next look") << "remadeWhileOut";
 }
 
@@ -735,6 +753,13 @@ void TogetherTest::groupsHoldWhereMoxenCouldNotGroup() {
         QVERIFY(m_desk->launch());
     } else {
         QVERIFY(m_desk->quit());
+        if (when == QLatin1String("itemWhileTheListFails")) {
+            // (Tools is back before Moxen starts, and the window list fails)
+            sim::WorldFaults faults;
+            faults.windowListFails = true;
+            world.setWorldFaults(faults);
+            QVERIFY(startTools());
+        }
         if (when == QLatin1String("pausedAtStart")) {
             // (an application that does not answer keeps the first scan going while the user pauses)
             const auto stuck =
@@ -752,6 +777,12 @@ void TogetherTest::groupsHoldWhereMoxenCouldNotGroup() {
         if (when == QLatin1String("itemAfterStart")) {
             m_desk->advance(4s);
             QVERIFY(startTools());
+        }
+        if (when == QLatin1String("itemWhileTheListFails")) {
+            // (Moxen waits for the list before it reads the places, then the list works again)
+            m_desk->advance(10s);
+            QVERIFY(!m_desk->model()->hasInitialized());
+            world.setWorldFaults({});
         }
         if (when == QLatin1String("itemWhilePaused")) {
             m_desk->advance(4s);
