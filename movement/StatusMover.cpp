@@ -12,13 +12,15 @@ using platform::ServerRect;
 
 namespace {
 
-constexpr platform::Duration pressHold = 180ms;  // between mouse-down and mouse-up
-constexpr platform::Duration dropSettle = 300ms; // after the mouse-up, for the bar to lay out
-constexpr platform::Duration settlePoll = 25ms;  // one look at a settling frame
-constexpr int settlePollLimit = 23;              // comparisons before giving up (about 600 ms)
-constexpr int stablePollsNeeded = 3;             // equal frames in a row that count as settled
-constexpr double targetRowTolerance = 8;         // |midY - y| below this: same row (exclusive)
-constexpr double movedThreshold = 2;             // horizontal travel that counts as moved (exclusive)
+constexpr platform::Duration pressHold = 180ms;            // between mouse-down and mouse-up
+constexpr platform::Duration dropSettle = 300ms;           // after the mouse-up, for the bar to lay out
+constexpr platform::Duration releaseRetryInterval = 250ms; // a mouse-up that could not be made, again
+constexpr platform::Duration releaseRetries = 5s;          // for this long
+constexpr platform::Duration settlePoll = 25ms;            // one look at a settling frame
+constexpr int settlePollLimit = 23;                        // comparisons before giving up (about 600 ms)
+constexpr int stablePollsNeeded = 3;                       // equal frames in a row that count as settled
+constexpr double targetRowTolerance = 8;                   // |midY - y| below this: same row (exclusive)
+constexpr double movedThreshold = 2; // horizontal travel that counts as moved (exclusive)
 
 } // namespace
 
@@ -64,15 +66,16 @@ platform::Task<> waitForStableFrame(platform::Platform platform, quint32 window,
     }
 }
 
-// The command mouse-down or mouse-up of a drag; skipped without notice when the event cannot be made.
-void postDragEvent(const platform::Platform& platform, const std::optional<platform::EventSource>& source,
+// The command mouse-down or mouse-up of a drag; false when the event cannot be made.
+bool postDragEvent(const platform::Platform& platform, const std::optional<platform::EventSource>& source,
                    platform::MouseEventType type, ServerPoint at, quint32 window) {
     auto event = platform.events->createMouseEvent(source, type, at, platform::MouseButton::left);
     if (!event)
-        return;
+        return false;
     event->setFlags(platform::eventflags::command);
     event->setIntegerValueField(platform::eventfield::targetWindow, window);
     platform.events->post(platform::EventTap::session, *event);
+    return true;
 }
 
 // One point inside the target's nearer edge, at its middle height; the requested point when it is gone.
@@ -120,7 +123,8 @@ platform::Task<bool> runMove(std::shared_ptr<StatusMover::State> state, StatusEn
 
     // 5, 6. The drag starts at the anchor: the item itself may be off screen.
     const auto eventSource = platform.events->createEventSource(platform::EventSourceState::hidSystem);
-    postDragEvent(platform, eventSource, platform::MouseEventType::leftMouseDown, *anchorPoint, window);
+    const bool pressed =
+        postDragEvent(platform, eventSource, platform::MouseEventType::leftMouseDown, *anchorPoint, window);
 
     // 7.
     co_await platform::sleep(*platform.scheduler, pressHold, cancellation);
@@ -137,7 +141,14 @@ platform::Task<bool> runMove(std::shared_ptr<StatusMover::State> state, StatusEn
     // be read at the start (no event could be made then) is read before this event moves it.
     if (!savedCursor)
         savedCursor = platform.events->cursorLocation();
-    postDragEvent(platform, eventSource, platform::MouseEventType::leftMouseUp, drop, window);
+    // A press that went out and a release that cannot be made would leave the item held until the user's
+    // next click, which would drop it wherever that lands: keep trying a while, cancelled or not.
+    bool released = postDragEvent(platform, eventSource, platform::MouseEventType::leftMouseUp, drop, window);
+    for (auto waited = platform::Duration::zero(); pressed && !released && waited < releaseRetries;
+         waited += releaseRetryInterval) {
+        co_await platform::sleep(*platform.scheduler, releaseRetryInterval);
+        released = postDragEvent(platform, eventSource, platform::MouseEventType::leftMouseUp, drop, window);
+    }
 
     // 10, 11.
     co_await platform::sleep(*platform.scheduler, dropSettle, cancellation);

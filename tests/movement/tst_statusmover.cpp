@@ -479,6 +479,43 @@ private slots:
         QCOMPARE(world().cursorLocation(), userCursor);
         QVERIFY(!mover->busy());
     }
+
+    void eventsThatCannotBeMadeAfterTheMouseDown_data() {
+        QTest::addColumn<platform::Duration>("failingFor");
+        QTest::addColumn<bool>("heldAtTheEnd");
+        QTest::newRow("a while") << platform::Duration(2s) << false;
+        QTest::newRow("longer than the mover tries") << platform::Duration(30s) << true;
+    }
+
+    void eventsThatCannotBeMadeAfterTheMouseDown() {
+        QFETCH(platform::Duration, failingFor);
+        QFETCH(bool, heldAtTheEnd);
+        // given A's move under way, its mouse-down posted
+        MoveRun out;
+        auto* m = mover.get();
+        auto* clock = &box->clock;
+        auto* o = &out;
+        const auto entry = entryOf(items[0]);
+        platform::spawn(box->clock, [=] {
+            return timedMove(m, entry, {1439, 12}, false, std::nullopt, clock, o);
+        });
+        box->clock.advance(100ms);
+        QVERIFY(world().draggedItem());
+        // when no event can be made for its mouse-up, for a while
+        WorldFaults faults;
+        faults.eventCreationFails = true;
+        world().setWorldFaults(faults);
+        box->clock.advance(failingFor);
+        world().setWorldFaults({});
+        box->clock.advance(10s);
+        // then the mover lets go of A once it can (A lands where it was aimed), and is free again; past
+        // its tries, A stays held for the user's next click to drop
+        QCOMPARE(world().draggedItem().has_value(), heldAtTheEnd);
+        QCOMPARE(out.result, std::optional(!heldAtTheEnd));
+        if (!heldAtTheEnd)
+            QCOMPARE(barOrder(world()).last(), items[0]);
+        QVERIFY(!mover->busy());
+    }
 };
 
 QTEST_MAIN(TestStatusMover)

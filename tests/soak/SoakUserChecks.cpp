@@ -52,6 +52,12 @@ void Checker::beforeStep(const QString& verb, const QJsonObject& arguments) {
         if (userVerbs.contains(verb)) {
             m_userActed = now;
             m_systemActed = false;
+            // A drag Moxen began and could not end (no event could be made for its mouse-up) still holds an
+            // item: the user's next press or release of the button ends it, and drops that item there.
+            if (const auto held = m_world.draggedItem()) {
+                if (const auto item = m_world.item(*held); item && !item->ownedByMoxen)
+                    license(itemKeys().value(item->window), now, true);
+            }
             // Whether this act opens the bar: the chevron clicked or hovered, or the shortcut, on a
             // collapsed bar. Any other act may close it, at once or after a while.
             const bool onChevron =
@@ -321,6 +327,12 @@ std::optional<QString> Checker::userIntent() {
         holdLicenses();
         m_groupsDropped = m_groupsDropped || !m_model->hasInitialized() || !m_model->trusted();
         m_readingGroups = false;
+        return std::nullopt;
+    }
+    // Back to managing after a pause, Moxen judges at the refresh it starts then the items it met
+    // meanwhile: until that refresh ends, their groups are the placeholders of a pause.
+    if (!m_readingGroups && m_model->refreshing()) {
+        holdLicenses();
         return std::nullopt;
     }
     const auto now = m_world.scheduler().now();
