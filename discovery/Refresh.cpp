@@ -239,8 +239,21 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     }
 
     // 6. Publish only what matters.
-    if (!samePublishedState(fresh, m_entries))
+    if (!samePublishedState(fresh, m_entries)) {
+        const auto groupsPresent = [](const QList<StatusEntry>& entries) {
+            const auto in = [&entries](ItemGroup::Case group) {
+                return std::any_of(entries.cbegin(), entries.cend(),
+                                   [group](const StatusEntry& entry) { return entry.group == group; });
+            };
+            return std::pair{in(ItemGroup::hidden), in(ItemGroup::alwaysHidden)};
+        };
+        const bool emptiedOrFilled = groupsPresent(fresh) != groupsPresent(m_entries);
         setEntries(fresh);
+        // An application that quits may take a group's last item with it, one that starts may bring its
+        // first: the dividers' lengths follow.
+        if (emptiedOrFilled && manage && m_hasInitialized)
+            applyLengths();
+    }
     if (manage)
         reviewNotices(dividerRight, permanentRight);
 

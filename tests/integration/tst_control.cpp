@@ -36,6 +36,7 @@ private slots:
     void competitorQuitsRegroupsBeforeStretching();
     void lengthsByGroups_data();
     void lengthsByGroups();
+    void lengthsFollowAGroupsLastItemLeavingAndComingBack();
     void quitWaitsForBusy_data();
     void quitWaitsForBusy();
     void busyTickDoesNothing();
@@ -251,6 +252,39 @@ void ControlTest::lengthsByGroups() {
     QCOMPARE(length(permanentName), permanent);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(world.item(m_items[i].id)->onscreen, onscreen[i]);
+}
+
+void ControlTest::lengthsFollowAGroupsLastItemLeavingAndComingBack() {
+    // Given Other's item always hidden, alone in its group, and Tools' two items visible
+    auto& world = m_desk->world();
+    world.setPermission(sim::Permission::accessibility, true);
+    const QString other = QStringLiteral("com.example.other");
+    auto otherPid = m_desk->addApplication(other, QStringLiteral("Other"), 1);
+    const auto pid = m_desk->addApplication(QStringLiteral("com.example.tools"), QStringLiteral("Tools"), 2);
+    QVERIFY(otherPid && pid);
+    m_items = m_desk->itemsOf(*pid);
+    const auto otherItem = m_desk->itemsOf(*otherPid).first();
+    QVERIFY(world.arrangeMenuBar({otherItem.id, sim::BarSlot(permanentName), sim::BarSlot(hiddenName),
+                                  m_items[0].id, m_items[1].id, sim::BarSlot(toggleName)}));
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QCOMPARE(length(permanentName), 10000.0);
+    QCOMPARE(length(hiddenName), 10000.0);
+
+    // when Other quits, then both dividers rest: no group has items
+    QVERIFY(world.quitApplication(*otherPid));
+    m_desk->advance(10s);
+    QCOMPARE(length(permanentName), 1.0);
+    QCOMPARE(length(hiddenName), 1.0);
+
+    // and when it starts again, its item goes back to its group, and both stretch again
+    otherPid = m_desk->addApplication(other, QStringLiteral("Other"), 1);
+    QVERIFY(otherPid);
+    m_desk->advance(15s);
+    QCOMPARE(length(permanentName), 10000.0);
+    QCOMPARE(length(hiddenName), 10000.0);
+    QVERIFY(!world.item(m_desk->itemsOf(*otherPid).first().id)->onscreen);
+    QVERIFY(world.item(m_items[0].id)->onscreen && world.item(m_items[1].id)->onscreen);
 }
 
 void ControlTest::quitWaitsForBusy_data() {
