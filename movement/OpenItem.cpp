@@ -187,8 +187,11 @@ platform::Task<> AppModel::open(StatusEntry requested) {
     if (!self)
         co_return;
 
-    // 15.
+    // 15. A window list that cannot be read tells nothing of where the item went: it may well be out.
+    // Bookmarked, it goes back once the list can be read, as one that is out does.
     if (!moved) {
+        if (!Accessibility::readWindows(*services.windowServer))
+            setRestoredEntry(RestoreBookmark{entry, formerGroup, following});
         setMessage(notMovedMessage(entry.name));
         showPanel();
         endItemOperation();

@@ -37,6 +37,7 @@ private slots:
     void closingTheSettingsWindowEndsEditing();
     void aFailedWindowListKeepsTheItemsGroup_data();
     void aFailedWindowListKeepsTheItemsGroup();
+    void anItemBroughtOutWhileTheWindowListFailsGoesBack();
     void theBarStaysUnderThePointer_data();
     void theBarStaysUnderThePointer();
     void anItemWhoseApplicationQuitWhileOutGoesBackWhenItReturns();
@@ -341,6 +342,34 @@ void TogetherTest::aFailedWindowListKeepsTheItemsGroup() {
     m_desk->advance(1s);
     QCOMPARE(entryWithId(*m_desk->model(), idOf(1))->group, ItemGroup::hidden);
     QCOMPARE(m_desk->model()->hiddenEntries().size(), 2);
+}
+
+void TogetherTest::anItemBroughtOutWhileTheWindowListFailsGoesBack() {
+    // Given the five items grouped, and the bar open
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    QVERIFY(m_desk->runToEnd([model] { return model->toggle(); }) && model->expanded());
+    // when the user clicks t1's picture, and the window list fails as soon as the item is on its way
+    model->open(idOf(1));
+    m_desk->advance(1ms);
+    QVERIFY(model->busy() && !item(1).onscreen);
+    sim::WorldFaults faults;
+    faults.windowListFails = true;
+    m_desk->world().setWorldFaults(faults);
+    m_desk->advance(3s);
+    // (the item came out, though Moxen could not see it; it says so)
+    QVERIFY(item(1).onscreen);
+    QVERIFY(model->message());
+    // and the list works again, and the user leaves the bar
+    m_desk->world().setWorldFaults({});
+    m_desk->world().dismissAllMenus();
+    m_desk->advance(pastTheHideDelay());
+    // then t1 went back: no item stands outside the group the user gave it
+    QVERIFY(!model->expanded());
+    QVERIFY(!model->restoredEntry());
+    QVERIFY(groupsAsArranged(*model));
+    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(!model->busy());
 }
 
 void TogetherTest::theBarStaysUnderThePointer_data() {
