@@ -69,14 +69,18 @@ class TestStatusMover : public QObject {
         entry.windowID = item.window;
         return entry;
     }
+    // Starts moving the item; out receives the outcome once the move ends.
+    void startMove(ItemId id, ServerPoint to, MoveRun* out, bool settle = false,
+                   std::optional<platform::CancellationToken> token = std::nullopt) {
+        auto* m = mover.get();
+        auto* clock = &box->clock;
+        const auto entry = entryOf(id);
+        platform::spawn(box->clock, [=] { return timedMove(m, entry, to, settle, token, clock, out); });
+    }
     MoveRun run(ItemId id, ServerPoint to, bool settle = false,
                 std::optional<platform::CancellationToken> token = std::nullopt) {
         MoveRun out;
-        auto* m = mover.get();
-        auto* clock = &box->clock;
-        auto* o = &out;
-        const auto entry = entryOf(id);
-        platform::spawn(box->clock, [=] { return timedMove(m, entry, to, settle, token, clock, o); });
+        startMove(id, to, &out, settle, token);
         box->clock.advance(3s);
         return out;
     }
@@ -462,13 +466,7 @@ private slots:
         faults.eventCreationFails = true;
         world().setWorldFaults(faults);
         MoveRun out;
-        auto* m = mover.get();
-        auto* clock = &box->clock;
-        auto* o = &out;
-        const auto entry = entryOf(items[0]);
-        platform::spawn(box->clock, [=] {
-            return timedMove(m, entry, {1439, 12}, false, std::nullopt, clock, o);
-        });
+        startMove(items[0], {1439, 12}, &out);
         // when it can again while the move waits to drop
         box->clock.advance(100ms);
         world().setWorldFaults({});
@@ -492,13 +490,7 @@ private slots:
         QFETCH(bool, heldAtTheEnd);
         // given A's move under way, its mouse-down posted
         MoveRun out;
-        auto* m = mover.get();
-        auto* clock = &box->clock;
-        auto* o = &out;
-        const auto entry = entryOf(items[0]);
-        platform::spawn(box->clock, [=] {
-            return timedMove(m, entry, {1439, 12}, false, std::nullopt, clock, o);
-        });
+        startMove(items[0], {1439, 12}, &out);
         box->clock.advance(100ms);
         QVERIFY(world().draggedItem());
         // when no event can be made for its mouse-up, for a while
