@@ -342,6 +342,12 @@ void AppModel::setRestoredEntry(std::optional<RestoreBookmark> bookmark) {
         noteGroups();
 }
 
+void AppModel::setGoingOut(std::optional<RestoreBookmark> bookmark) {
+    m_goingOut = std::move(bookmark);
+    if (m_goingOut && m_hasInitialized)
+        noteGroups();
+}
+
 void AppModel::setTrusted(bool trusted) {
     if (!assign(m_trusted, trusted, &AppModel::trustedChanged))
         return;

@@ -295,6 +295,9 @@ private:
     void setQuitting();
     void presetTriggerPosition();
     void setRestoredEntry(std::optional<RestoreBookmark> bookmark);
+    // Noted as out while the move that brings it out runs: a kill meanwhile must not leave the item where
+    // it lands with a note that says it stands where the user put it.
+    void setGoingOut(std::optional<RestoreBookmark> bookmark);
 
     // The polling tick's placement: the leftmost waiting item, when nothing of the user's is under way.
     bool mayPlaceNewItem() const;
@@ -413,6 +416,7 @@ private:
     bool m_loadingImages = false;
     const QUrl m_iconCacheURL;
     std::optional<RestoreBookmark> m_restoredEntry;
+    std::optional<RestoreBookmark> m_goingOut;
     QHash<QString, ItemGroup> m_returningItems;
     const QUrl m_groupRecordURL;
     GroupRecord::Items m_notedGroups;

@@ -63,6 +63,8 @@ void AppModel::noteGroups() {
         note.away = true;
         note.place = -1;
     };
+    if (m_goingOut)
+        away(m_goingOut->item, m_goingOut->group);
     if (m_restoredEntry)
         away(m_restoredEntry->item, m_restoredEntry->group);
     // So is a new item still waiting to be placed: where it came up is not where the user has it.

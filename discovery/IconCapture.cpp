@@ -80,10 +80,12 @@ platform::Task<> AppModel::capturePictures() {
             continue;
         // 10.4.5 Bring it on screen for a moment.
         const auto following = followingWindow(m_entries, entry.group, entry.frame.minX());
+        setGoingOut(RestoreBookmark{entry, entry.group, following});
         const bool moved =
             co_await m_mover.move(entry, platform::ServerPoint{chevron->maxX() - 1, chevron->midY()}, false);
         if (!self)
             co_return;
+        m_goingOut.reset();
         if (!moved)
             continue;
         setRestoredEntry(RestoreBookmark{entry, entry.group, following});

@@ -183,9 +183,11 @@ platform::Task<> AppModel::open(StatusEntry requested) {
     // 13.-14. Settling: the first visible item may still be sliding when the drop is aimed.
     const platform::ServerPoint drop =
         leftUsable ? platform::ServerPoint{anchor.minX() + 1, anchor.midY()} : rightOfChevron(*chevron);
+    setGoingOut(RestoreBookmark{entry, formerGroup, following});
     const bool moved = co_await m_mover.move(entry, drop, true);
     if (!self)
         co_return;
+    m_goingOut.reset();
 
     // 15. A window list that cannot be read tells nothing of where the item went: it may well be out.
     // Bookmarked, it goes back once the list can be read, as one that is out does.

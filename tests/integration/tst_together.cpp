@@ -38,6 +38,8 @@ private slots:
     void aFailedWindowListKeepsTheItemsGroup_data();
     void aFailedWindowListKeepsTheItemsGroup();
     void anItemBroughtOutWhileTheWindowListFailsGoesBack();
+    void anItemOnItsWayOutWhenMoxenIsKilledGoesBack_data();
+    void anItemOnItsWayOutWhenMoxenIsKilledGoesBack();
     void theBarStaysUnderThePointer_data();
     void theBarStaysUnderThePointer();
     void anItemWhoseApplicationQuitWhileOutGoesBackWhenItReturns();
@@ -370,6 +372,52 @@ void TogetherTest::anItemBroughtOutWhileTheWindowListFailsGoesBack() {
     QVERIFY(groupsAsArranged(*model));
     QVERIFY(hiddenItemsAreOffScreen());
     QVERIFY(!model->busy());
+}
+
+void TogetherTest::anItemOnItsWayOutWhenMoxenIsKilledGoesBack_data() {
+    QTest::addColumn<bool>("capturePass");
+    QTest::newRow("brought out for use") << false;
+    QTest::newRow("brought out for its picture") << true;
+}
+
+void TogetherTest::anItemOnItsWayOutWhenMoxenIsKilledGoesBack() {
+    QFETCH(bool, capturePass);
+    auto& world = m_desk->world();
+
+    // Given the five items grouped, and the bar open (its first opening with the permission to capture
+    // brings out, one by one, the hidden items it cannot photograph where they stand)
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    if (capturePass) {
+        world.setPermission(sim::Permission::screenRecording, true);
+        // (t1 cannot be photographed where it stands)
+        sim::ItemFaults faults;
+        faults.captureFails = true;
+        QVERIFY(world.setItemFaults(m_items[1].id, faults));
+        QVERIFY(m_desk->clock().advanceUntil([model] { return model->screenAccess(); }, 10s));
+    }
+    const auto chevron = m_desk->moxenItem(toggleName);
+    QVERIFY(chevron);
+    clickAt(centreOf(chevron->frame));
+    if (!capturePass) {
+        QVERIFY(m_desk->clock().advanceUntil([model] { return model->expanded() && !model->busy(); }, 5s));
+        model->open(idOf(1));
+    }
+    // when Moxen is killed once an item has been dropped beside the chevron, before it has seen it there
+    QVERIFY(m_desk->clock().advanceUntil([&world] { return world.draggedItem().has_value(); }, 10s));
+    const auto held = *world.draggedItem();
+    QVERIFY(m_desk->clock().advanceUntil([&world] { return !world.draggedItem(); }, 1s));
+    QVERIFY(world.item(held)->onscreen);
+    m_desk->session()->kill();
+    m_desk->advance(1s);
+    m_desk->settle();
+
+    // then Moxen's next start puts it back into the group the user gave it
+    QVERIFY(m_desk->launch());
+    m_desk->advance(15s);
+    QVERIFY(groupsAsArranged(*m_desk->model()));
+    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(m_desk->model()->returningItems().isEmpty());
 }
 
 void TogetherTest::theBarStaysUnderThePointer_data() {
