@@ -140,7 +140,14 @@ std::optional<QString> Checker::liveness() const {
         else if (item.autosaveName == QLatin1String("Moxen.AlwaysHidden"))
             permanent = &item;
     }
-    const bool onPanel = m_model->pointerOnPanel();
+    // Moxen's own drags carry the cursor off for a moment and put it back: where the user left the pointer
+    // is what holds the bar.
+    bool onPanel = m_model->pointerOnPanel();
+    if (const auto& panel = m_model->panel(); !onPanel && panel && panel->isVisible()) {
+        const auto screens = m_world.screens();
+        onPanel = !screens.isEmpty() &&
+                  panel->frame().contains(platform::toAppKit(m_userCursor, screens.first().frame));
+    }
     const bool hoverHolds =
         preferences.hoverToOpen && trigger && trigger->frame.contains(m_world.cursorLocation());
     // Pictures still coming into a bar the user keeps open (auto-hide off, the pointer on it) are work
