@@ -76,8 +76,9 @@ platform::Task<> AppModel::restoreTemporaryEntry() {
                                                               dividerFrame->maxX(), permanentFrame->minX());
     const platform::ServerPoint drop{x, dividerFrame->midY()};
 
-    // 6.-7.
-    if (co_await m_mover.move(bookmark.item, drop, false)) {
+    // 6.-7. Leaving, the item comes to rest before Moxen goes: its next start reads the places, and an
+    // item still sliding would be read where it passes.
+    if (co_await m_mover.move(bookmark.item, drop, m_quitting)) {
         if (self)
             finishRestore(bookmark);
         co_return;
@@ -96,7 +97,7 @@ platform::Task<> AppModel::restoreTemporaryEntry() {
     co_await platform::sleep(scheduler, retryPause);
     if (!self)
         co_return;
-    const bool moved = co_await m_mover.move(bookmark.item, drop, false);
+    const bool moved = co_await m_mover.move(bookmark.item, drop, m_quitting);
     if (!self)
         co_return;
     if (moved)

@@ -549,6 +549,8 @@ void TogetherTest::groupsOutliveMoxensRun_data() {
     QTest::newRow("visible, comes up always hidden, Moxen killed") << 3 << 100000.0 << true;
     QTest::newRow("always hidden, comes up visible, Moxen killed") << 0 << 0.0 << true;
     QTest::newRow("hidden and out for use, Moxen killed") << 1 << -1.0 << true;
+    // (the menu bar slides its items into place, so the way back at the quit ends before the item rests)
+    QTest::newRow("hidden and out for use, Moxen quit, the bar sliding") << 1 << -2.0 << false;
 }
 
 void TogetherTest::groupsOutliveMoxensRun() {
@@ -558,6 +560,8 @@ void TogetherTest::groupsOutliveMoxensRun() {
     const bool restarts = place >= 0;
 
     // Given the five items grouped
+    if (place == -2.0)
+        m_desk->world().setMoveAnimation(300ms);
     QVERIFY(arrange());
     if (!restarts) {
         // (and the item out for use, its menu dismissed)
