@@ -98,8 +98,11 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
             !windowListRead && std::any_of(fresh.cbegin(), fresh.cend(), [this](const StatusEntry& entry) {
                 return notedGroupOf(entry).has_value();
             });
-        if (noteWaits || m_groupingsPutOff < maximumGroupingsPutOff) {
-            m_groupingsPutOff = std::min(m_groupingsPutOff + 1, maximumGroupingsPutOff);
+        // Waiting for the list uses none of the few polls an item's own window is waited for.
+        if (noteWaits) {
+            manage = false;
+        } else if (m_groupingsPutOff < maximumGroupingsPutOff) {
+            ++m_groupingsPutOff;
             manage = false;
         }
     }
