@@ -278,6 +278,7 @@ QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<
         return {};
 
     auto listed = readWindows(*platform.windowServer);
+    const bool listRead = listed.has_value();
     const auto statusWindows = listed.value_or(QList<StatusWindow>());
     if (windowsRead)
         *windowsRead = std::move(listed);
@@ -285,8 +286,10 @@ QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<
     const qint32 ownPid = platform.process->processIdentifier();
     QSet<QString> seen;
     QList<StatusEntry> result;
+    QList<ServerRect> axFrames; // each entry's own frame, as its application gave it
     // Nearly every status window is an item's: enough room for all of them at once.
     result.reserve(statusWindows.size());
+    axFrames.reserve(statusWindows.size());
     seen.reserve(statusWindows.size());
 
     for (const auto& app : platform.workspace->runningApplications()) {
@@ -354,6 +357,29 @@ QList<StatusEntry> scan(const platform::Platform& platform, std::optional<QList<
             entry.image = app.icon;
             entry.isStatusImage = false;
             result.append(std::move(entry));
+            axFrames.append(axFrame);
+        }
+    }
+
+    // The items were read one application after another while the list stood as it was read first: a
+    // window that moved meanwhile (the menu bar sliding) may have been paired with a neighbour's item. Its
+    // item stays unpaired until the bar stands still; a list that cannot be read again says nothing.
+    if (listRead && !result.isEmpty()) {
+        if (const auto again = readWindows(*platform.windowServer)) {
+            QHash<quint32, ServerRect> now;
+            now.reserve(again->size());
+            for (const auto& window : *again)
+                now.insert(window.id, window.frame);
+            for (qsizetype i = 0; i < result.size(); ++i) {
+                auto& entry = result[i];
+                if (!entry.windowID)
+                    continue;
+                const auto frame = now.constFind(*entry.windowID);
+                if (frame != now.cend() && *frame == entry.frame)
+                    continue;
+                entry.windowID.reset();
+                entry.frame = axFrames[i];
+            }
         }
     }
 

@@ -8,23 +8,13 @@ namespace moxen {
 
 namespace {
 
-// An id made from the item's place among its application's children (it has no identifier of its own).
-bool isChildIndexID(const QString& id, const QString& bundleID) {
-    if (!id.startsWith(bundleID) || id.size() <= bundleID.size() + 1 || id[bundleID.size()] != u':')
-        return false;
-    for (qsizetype i = bundleID.size() + 1; i < id.size(); ++i) {
-        if (!id[i].isDigit() && id[i] != u'#')
-            return false;
-    }
-    return true;
-}
-
 // A child index names whatever item stands at that index: started again, or with an earlier item gone,
 // the application lists another item under it. An item of another width in another window under that
 // index is that other item, and its note says nothing of this one.
 bool noteOfAnotherItem(const GroupRecord::Item& note, const StatusEntry& entry) {
     return (note.pid != entry.pid || note.window != entry.windowID.value_or(0)) && note.width > 0 &&
-           !qFuzzyCompare(note.width, entry.frame.width) && isChildIndexID(entry.id, entry.bundleID);
+           !qFuzzyCompare(note.width, entry.frame.width) &&
+           StatusEntry::isChildIndexID(entry.id, entry.bundleID);
 }
 
 } // namespace

@@ -116,6 +116,11 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
         const QString before = m_idOfWindow.value(*entry.windowID);
         if (before.isEmpty() || before == entry.id)
             return std::nullopt;
+        // Only an id made from a child index shifts: an item with an identifier of its own met on another
+        // item's window was paired with it while the bar slid, and is not that item.
+        if (!StatusEntry::isChildIndexID(before, entry.bundleID) ||
+            !StatusEntry::isChildIndexID(entry.id, entry.bundleID))
+            return std::nullopt;
         // The old id may name another window's item by now (the index shifted to it first): its group in
         // the cache is that item's, and this window's own is the one it keeps.
         for (auto other = m_idOfWindow.cbegin(); other != m_idOfWindow.cend(); ++other) {

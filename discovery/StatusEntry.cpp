@@ -15,4 +15,14 @@ bool StatusEntry::isSystemLocked() const {
     return false;
 }
 
+bool StatusEntry::isChildIndexID(const QString& id, const QString& bundleID) {
+    if (!id.startsWith(bundleID) || id.size() <= bundleID.size() + 1 || id[bundleID.size()] != u':')
+        return false;
+    for (qsizetype i = bundleID.size() + 1; i < id.size(); ++i) {
+        if (!id[i].isDigit() && id[i] != u'#')
+            return false;
+    }
+    return true;
+}
+
 } // namespace moxen

@@ -27,6 +27,9 @@ struct StatusEntry {
 
     // The clock, Control Center and Spotlight: never placed, never regrouped.
     bool isSystemLocked() const;
+    // An id made from the item's place among its application's children (it has no identifier of its
+    // own): it names whatever item stands at that index, and shifts when an earlier item goes.
+    static bool isChildIndexID(const QString& id, const QString& bundleID);
 };
 
 } // namespace moxen

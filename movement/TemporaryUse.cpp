@@ -69,6 +69,18 @@ platform::Task<> AppModel::restoreTemporaryEntry() {
     if (!dividerFrame || !permanentFrame)
         co_return;
 
+    // Already where its group has it (the drag that brought it out came to nothing, or the bar moved
+    // under it): nothing to move, and a move would find nothing to do and call it failed. A visible item
+    // out from under the camera housing still goes back to its own place.
+    if (bookmark.group != ItemGroup::visible) {
+        const StatusWindow* standing = windowWithId(windows, bookmark.item.windowID);
+        if (standing && LayoutGeometry::group(standing->frame.midX(), dividerFrame->maxX(),
+                                              permanentFrame->maxX()) == bookmark.group) {
+            finishRestore(bookmark);
+            co_return;
+        }
+    }
+
     // 5. In front of the item that followed it, or at its group's edge of the divider.
     const StatusWindow* following = windowWithId(windows, bookmark.followingWindow);
     const double x = following ? following->frame.minX() + 1

@@ -40,6 +40,7 @@ private slots:
     void anItemBroughtOutWhileTheWindowListFailsGoesBack();
     void anItemOnItsWayOutWhenMoxenIsKilledGoesBack_data();
     void anItemOnItsWayOutWhenMoxenIsKilledGoesBack();
+    void anItemOutThatIsAlreadyBackInItsGroupEndsItsUse();
     void theBarStaysUnderThePointer_data();
     void theBarStaysUnderThePointer();
     void anItemWhoseApplicationQuitWhileOutGoesBackWhenItReturns();
@@ -418,6 +419,31 @@ void TogetherTest::anItemOnItsWayOutWhenMoxenIsKilledGoesBack() {
     QVERIFY(groupsAsArranged(*m_desk->model()));
     QVERIFY(hiddenItemsAreOffScreen());
     QVERIFY(m_desk->model()->returningItems().isEmpty());
+}
+
+void TogetherTest::anItemOutThatIsAlreadyBackInItsGroupEndsItsUse() {
+    // Given t1 out for use, its menu dismissed
+    QVERIFY(arrange());
+    auto* model = m_desk->model();
+    QVERIFY(bringOutHiddenItem());
+    // when it stands in its own slot among the hidden items again before the way back (the user drags it
+    // there; a drag of Moxen's that came to nothing leaves it there too)
+    auto& world = m_desk->world();
+    const auto from = centreOf(item(1).frame);
+    const platform::ServerPoint to{item(2).frame.minX() + 1, from.y};
+    world.userMouseMove(from, platform::eventflags::command);
+    world.userMouseDown(from, platform::MouseButton::left, platform::eventflags::command);
+    world.userMouseMove(to, platform::eventflags::command);
+    world.userMouseUp(to, platform::MouseButton::left, platform::eventflags::command);
+    m_desk->advance(1s);
+    QVERIFY(!item(1).onscreen);
+    m_desk->advance(pastTheHideDelay());
+    // then the way back finds nothing to move: the use ends, and no notice asks the user to regroup it
+    QVERIFY(!model->expanded());
+    QVERIFY(!model->restoredEntry());
+    QVERIFY(!model->message());
+    QVERIFY(groupsAsArranged(*model));
+    QVERIFY(hiddenItemsAreOffScreen());
 }
 
 void TogetherTest::theBarStaysUnderThePointer_data() {
