@@ -71,7 +71,7 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
     const bool windowListRead = scan.second.has_value();
 
     // 3. Divider edges, both from one read of the window list: the one the scan paired the items with, so
-    // items and dividers are placed as they stood at one instant (and the list is not read twice).
+    // items and dividers are placed as they stood at one instant (and the list is not read once more).
     const auto windows =
         scan.second ? std::move(*scan.second) : Accessibility::windows(*m_platform.windowServer);
     std::optional<double> dividerRight;
