@@ -11,6 +11,7 @@ namespace {
 
 constexpr platform::Duration restorePause = 180ms;
 constexpr platform::Duration retryPause = 250ms;
+constexpr platform::Duration stillnessLook = 100ms; // between two looks at an item that may still slide
 constexpr double stretchedLength = 10000;
 
 const StatusWindow* windowWithId(const QList<StatusWindow>& windows, std::optional<quint32> id) {
@@ -72,12 +73,21 @@ platform::Task<> AppModel::restoreTemporaryEntry() {
     // Already where its group has it (the drag that brought it out came to nothing, or the bar moved
     // under it): nothing to move, and a move would find nothing to do and call it failed. A visible item
     // out from under the camera housing still goes back to its own place.
+    // It must stand still there: one still sliding out passes through its group on the way.
     if (bookmark.group != ItemGroup::visible) {
         const StatusWindow* standing = windowWithId(windows, bookmark.item.windowID);
         if (standing && LayoutGeometry::group(standing->frame.midX(), dividerFrame->maxX(),
                                               permanentFrame->maxX()) == bookmark.group) {
-            finishRestore(bookmark);
-            co_return;
+            const auto before = standing->frame;
+            co_await platform::sleep(scheduler, stillnessLook);
+            if (!self)
+                co_return;
+            const auto again = Accessibility::windows(*m_platform.windowServer);
+            const StatusWindow* still = windowWithId(again, bookmark.item.windowID);
+            if (still && still->frame == before) {
+                finishRestore(bookmark);
+                co_return;
+            }
         }
     }
 
