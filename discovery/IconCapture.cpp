@@ -85,7 +85,7 @@ platform::Task<> AppModel::capturePictures() {
             co_await m_mover.move(entry, platform::ServerPoint{chevron->maxX() - 1, chevron->midY()}, false);
         if (!self)
             co_return;
-        m_goingOut.reset();
+        setGoingOut(std::nullopt);
         if (!moved)
             continue;
         setRestoredEntry(RestoreBookmark{entry, entry.group, following});

@@ -187,7 +187,7 @@ platform::Task<> AppModel::open(StatusEntry requested) {
     const bool moved = co_await m_mover.move(entry, drop, true);
     if (!self)
         co_return;
-    m_goingOut.reset();
+    setGoingOut(std::nullopt);
 
     // 15. A window list that cannot be read tells nothing of where the item went: it may well be out.
     // Bookmarked, it goes back once the list can be read, as one that is out does.
