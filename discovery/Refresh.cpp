@@ -16,6 +16,16 @@ namespace {
 
 constexpr platform::Duration refreshWaitStep = 30ms;
 constexpr int maximumGroupingsPutOff = 3;
+constexpr platform::Duration stillnessLook = 100ms; // between two looks at a bar that may still slide
+
+// Whether a status window stands elsewhere in the later list than in the earlier one.
+bool anyMoved(const QList<StatusWindow>& earlier, const QList<StatusWindow>& later) {
+    return std::any_of(later.cbegin(), later.cend(), [&earlier](const StatusWindow& window) {
+        return std::any_of(earlier.cbegin(), earlier.cend(), [&window](const StatusWindow& before) {
+            return before.id == window.id && !(before.frame == window.frame);
+        });
+    });
+}
 
 // Whether publishing list would show the user anything new. Pictures, bundle identifiers and elements
 // take no part: a picture that changed alone is not worth a redraw every three seconds.
@@ -106,6 +116,19 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
             manage = false;
         }
     }
+    // Nor does it read the places while the bar slides: at a start the items make room for the dividers,
+    // and one the user dropped just before may still be on its way to where it was dropped. A second look
+    // a moment later tells; put off a few polls, then go on.
+    if (manage && !m_hasInitialized && windowListRead) {
+        co_await platform::sleep(scheduler, stillnessLook);
+        if (!self)
+            co_return;
+        if (anyMoved(windows, Accessibility::windows(*m_platform.windowServer)) &&
+            m_groupingsPutOff < maximumGroupingsPutOff) {
+            ++m_groupingsPutOff;
+            manage = false;
+        }
+    }
     const bool positionMode = manage && (m_editing || !m_hasInitialized);
     const ItemGroup newItemGroup = m_preferences.newItemGroup.value_or(ItemGroup::visible);
     bool loadedPictures = false;
@@ -190,6 +213,12 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
         } else if (const auto moved = shiftedFrom(entry); moved && manage) {
             // The same window under another id: the item is the one the user grouped, its id shifted.
             entry.group = *moved;
+        } else if (known && manage && dividerRight && entry.isSystemLocked() && entry.windowID &&
+                   !m_idOfWindow.isEmpty() && !m_idOfWindow.contains(*entry.windowID) &&
+                   !(m_restoredEntry && m_restoredEntry->item.id == entry.id)) {
+            // An item of the system's made anew (its process started again) stands where the system put
+            // it, and Moxen never moves it back: its place gives its group.
+            entry.group = LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight);
         } else if (known) {
             entry.group = *cached;
             // An item made anew (its application started again, or rebuilt it) where the user's group

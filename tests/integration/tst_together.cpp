@@ -57,6 +57,7 @@ private slots:
     void groupsHoldWhereMoxenCouldNotGroup();
     void aSystemItemMetWhilePausedTakesTheGroupOfItsPlace();
     void aSystemItemOutWhenMoxenIsKilledGoesBack();
+    void aSystemItemStartedAgainElsewhereTakesTheGroupOfItsPlace();
     void anAlwaysHiddenItemMovedByHandWhileThePermissionIsAwayGoesBack();
     void editingBeforeMoxensFirstGroupingKeepsTheNotedGroups();
     void aClickDuringTheWayBackStillPutsTheItemBack();
@@ -104,6 +105,14 @@ private:
     }
     platform::ServerPoint centreOf(const platform::ServerRect& frame) const {
         return {frame.midX(), frame.midY()};
+    }
+    // A ⌘-drag by hand.
+    void commandDrag(platform::ServerPoint from, platform::ServerPoint to) {
+        auto& world = m_desk->world();
+        world.userMouseMove(from, platform::eventflags::command);
+        world.userMouseDown(from, platform::MouseButton::left, platform::eventflags::command);
+        world.userMouseMove(to, platform::eventflags::command);
+        world.userMouseUp(to, platform::MouseButton::left, platform::eventflags::command);
     }
     // The idle time after which auto-hide has surely run, polls included.
     platform::Duration pastTheHideDelay() const {
@@ -428,13 +437,8 @@ void TogetherTest::anItemOutThatIsAlreadyBackInItsGroupEndsItsUse() {
     QVERIFY(bringOutHiddenItem());
     // when it stands in its own slot among the hidden items again before the way back (the user drags it
     // there; a drag of Moxen's that came to nothing leaves it there too)
-    auto& world = m_desk->world();
     const auto from = centreOf(item(1).frame);
-    const platform::ServerPoint to{item(2).frame.minX() + 1, from.y};
-    world.userMouseMove(from, platform::eventflags::command);
-    world.userMouseDown(from, platform::MouseButton::left, platform::eventflags::command);
-    world.userMouseMove(to, platform::eventflags::command);
-    world.userMouseUp(to, platform::MouseButton::left, platform::eventflags::command);
+    commandDrag(from, {item(2).frame.minX() + 1, from.y});
     m_desk->advance(1s);
     QVERIFY(!item(1).onscreen);
     m_desk->advance(pastTheHideDelay());
@@ -639,15 +643,20 @@ void TogetherTest::groupsHoldWhereMoxensDividersComeBack_data() {
     QTest::addColumn<int>("rightOf");
     QTest::addColumn<bool>("t4ToTheLeftEnd");
     QTest::addColumn<bool>("listFails");
+    QTest::addColumn<bool>("dragged");
     // The system remembers the places of Moxen's dividers apart from the items': a divider may come back
     // right of an item it stood right of when Moxen ended.
-    QTest::newRow("always-hidden divider back right of hidden t1") << permanentName << 1 << false << false;
-    QTest::newRow("hidden divider back right of hidden t1") << hiddenName << 1 << false << false;
-    QTest::newRow("hidden divider back right of visible t3") << hiddenName << 3 << false << false;
-    QTest::newRow("t4 moved by hand to the left end meanwhile") << QString() << -1 << true << false;
+    QTest::newRow("always-hidden divider back right of hidden t1")
+        << permanentName << 1 << false << false << false;
+    QTest::newRow("hidden divider back right of hidden t1") << hiddenName << 1 << false << false << false;
+    QTest::newRow("hidden divider back right of visible t3") << hiddenName << 3 << false << false << false;
+    QTest::newRow("t4 moved by hand to the left end meanwhile") << QString() << -1 << true << false << false;
     // Its window unread, the move cannot be told from its application's until the list works again.
     QTest::newRow("t4 moved by hand, the window list failing at the start")
-        << QString() << -1 << true << true;
+        << QString() << -1 << true << true << false;
+    // Dropped as Moxen starts, it still slides to where it was dropped while Moxen reads the places.
+    QTest::newRow("t4 dragged by hand to the left end as Moxen starts, the bar sliding")
+        << QString() << -1 << true << false << true;
 }
 
 void TogetherTest::groupsHoldWhereMoxensDividersComeBack() {
@@ -655,6 +664,7 @@ void TogetherTest::groupsHoldWhereMoxensDividersComeBack() {
     QFETCH(int, rightOf);
     QFETCH(bool, t4ToTheLeftEnd);
     QFETCH(bool, listFails);
+    QFETCH(bool, dragged);
 
     // Given the five items grouped, and Moxen killed
     QVERIFY(arrange());
@@ -669,7 +679,11 @@ void TogetherTest::groupsHoldWhereMoxensDividersComeBack() {
         m_desk->world().setDefaultsValue(sim::moxenBundleIdentifier,
                                          sim::World::preferredPositionKey(divider), key);
     }
-    if (t4ToTheLeftEnd) {
+    if (dragged) {
+        m_desk->world().setMoveAnimation(800ms);
+        const auto from = centreOf(item(4).frame);
+        commandDrag(from, {item(0).frame.minX() + 2, from.y});
+    } else if (t4ToTheLeftEnd) {
         QVERIFY(m_desk->world().arrangeMenuBar(
             {m_items[4].id, m_items[0].id, m_items[1].id, m_items[2].id, m_items[3].id}));
     }
@@ -946,6 +960,51 @@ void TogetherTest::aSystemItemMetWhilePausedTakesTheGroupOfItsPlace() {
     QVERIFY(m_desk->launch());
     m_desk->advance(1s);
     QCOMPARE(groupOfSpotlight(*m_desk->model()), std::optional<ItemGroup>(ItemGroup::alwaysHidden));
+}
+
+void TogetherTest::aSystemItemStartedAgainElsewhereTakesTheGroupOfItsPlace() {
+    auto& world = m_desk->world();
+    // Given Spotlight's item visible between t3 and t4, among the five grouped items
+    const QString spotlight = QStringLiteral("com.apple.Spotlight");
+    auto pid = m_desk->addApplication(spotlight, QStringLiteral("Spotlight"), 1);
+    QVERIFY(pid);
+    const auto spot = m_desk->itemsOf(*pid).value(0);
+    const auto toolsPid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
+    QVERIFY(toolsPid);
+    m_pid = *toolsPid;
+    m_items = m_desk->itemsOf(*toolsPid);
+    QVERIFY(world.arrangeMenuBar({m_items[0].id, permanentName, m_items[1].id, m_items[2].id, hiddenName,
+                                  m_items[3].id, spot.id, m_items[4].id, toggleName}));
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    for (int i = 0; i < 10 && m_desk->model()->hiddenEntries().size() != 2; ++i)
+        m_desk->advance(1s);
+    const auto groupOfSpotlight = [this]() -> std::optional<ItemGroup> {
+        for (const auto& entry : m_desk->model()->entries()) {
+            if (entry.bundleID == QStringLiteral("com.apple.Spotlight"))
+                return entry.group;
+        }
+        return std::nullopt;
+    };
+    QCOMPARE(groupOfSpotlight(), std::optional<ItemGroup>(ItemGroup::visible));
+    // when its process starts again, and the system puts the item at the left end, among the always hidden
+    QVERIFY(world.quitApplication(*pid));
+    m_desk->advance(4s);
+    world.setDefaultsValue(spotlight, sim::World::preferredPositionKey(spot.autosaveName), 100000.0);
+    pid = m_desk->addApplication(spotlight, QStringLiteral("Spotlight"), 1);
+    QVERIFY(pid);
+    m_desk->advance(10s);
+
+    // then Moxen, which never moves it, calls it what it is where it stands: always hidden
+    QCOMPARE(groupOfSpotlight(), std::optional<ItemGroup>(ItemGroup::alwaysHidden));
+    QVERIFY(!world.item(m_desk->itemsOf(*pid).value(0).id)->onscreen);
+    QVERIFY(groupsAsArranged(*m_desk->model()));
+    QVERIFY(m_desk->model()->returningItems().isEmpty());
+    // and its next start reads the same
+    QVERIFY(m_desk->quit());
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    QCOMPARE(groupOfSpotlight(), std::optional<ItemGroup>(ItemGroup::alwaysHidden));
 }
 
 void TogetherTest::aSystemItemOutWhenMoxenIsKilledGoesBack() {
