@@ -98,6 +98,9 @@ void Checker::refreshingChanged() {
         return;
     }
     m_windowListFailed = m_windowListFailed || failing;
+    // A refresh that ended counts as ended though the next began before the step did: polls follow each
+    // other closely while a slow scan (applications that hang) takes most of the polling interval.
+    m_refreshingSince.reset();
     m_placesRead = m_refreshBegunEditing && m_model->editing() && !m_windowListFailed;
 }
 
