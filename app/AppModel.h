@@ -343,6 +343,9 @@ private:
     std::optional<ItemGroup> notedGroupOf(const StatusEntry& entry) const;
     // The note of the item's very window (the same process), under whatever id it was noted.
     const GroupRecord::Item* noteOfWindow(const StatusEntry& entry) const;
+    // The id another than the item's own under which its very window was noted as out or on its way
+    // back: its id, a child index, shifted since.
+    QString awayUnderShiftedID(const StatusEntry& entry) const;
     // The ids of the noted windows that still stand in their noted order among each other: the most that
     // can have stayed where they were. Moxen's own dividers are not among them, and come back where the
     // system remembered them, which may be elsewhere; the rest were moved by hand.

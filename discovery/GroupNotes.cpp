@@ -86,6 +86,16 @@ const GroupRecord::Item* AppModel::noteOfWindow(const StatusEntry& entry) const 
     return nullptr;
 }
 
+QString AppModel::awayUnderShiftedID(const StatusEntry& entry) const {
+    if (!entry.windowID)
+        return {};
+    for (auto note = m_notedGroups.cbegin(); note != m_notedGroups.cend(); ++note) {
+        if (note->window == *entry.windowID && note->pid == entry.pid)
+            return note->away && note.key() != entry.id ? note.key() : QString();
+    }
+    return {};
+}
+
 QSet<QString> AppModel::inNotedOrder(const QList<StatusEntry>& entries) const {
     // The noted windows as they stand now, left to right, by their noted places.
     QList<std::pair<double, std::pair<int, QString>>> standing;

@@ -183,6 +183,13 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                 // So does one still waiting to go back (the item out held the way back): it stands where
                 // its application put it, not the user.
                 entry.group = *returning;
+            } else if (const QString noted = awayUnderShiftedID(entry); !noted.isEmpty()) {
+                // So does one noted out or going back under the id its window went by before the index
+                // shifted: it goes back under the id it goes by now.
+                entry.group = m_notedGroups.value(noted).group;
+                forgetReturningItem(noted);
+                if (LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight) != entry.group)
+                    rememberReturningItem(entry.id, entry.group);
             } else if (const auto noted = m_hasInitialized || !dividerRight
                                               ? std::nullopt
                                               : notedGroupElsewhere(entry, *dividerRight, permanentRight)) {

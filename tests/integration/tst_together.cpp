@@ -58,6 +58,7 @@ private slots:
     void aSystemItemMetWhilePausedTakesTheGroupOfItsPlace();
     void aSystemItemOutWhenMoxenIsKilledGoesBack();
     void aSystemItemStartedAgainElsewhereTakesTheGroupOfItsPlace();
+    void anItemWaitingToGoBackWhoseIdShiftsWhileMoxenIsAwayGoesBack();
     void anAlwaysHiddenItemMovedByHandWhileThePermissionIsAwayGoesBack();
     void editingBeforeMoxensFirstGroupingKeepsTheNotedGroups();
     void aClickDuringTheWayBackStillPutsTheItemBack();
@@ -1176,6 +1177,34 @@ void TogetherTest::anItemWaitingToGoBackKeepsItsGroupWhileTheLayoutIsEdited() {
     QVERIFY(!item(1).onscreen);
     QVERIFY(model->returningItems().isEmpty());
     QVERIFY(!model->restoredEntry());
+}
+
+void TogetherTest::anItemWaitingToGoBackWhoseIdShiftsWhileMoxenIsAwayGoesBack() {
+    // Given the five items grouped, and their application started again with the hidden t1 in the
+    // visible part: Moxen has seen it and waits to put it back
+    QVERIFY(arrangeWithT1WaitingToGoBack());
+    // when Moxen is killed before it does, and meanwhile the application removes t0, so that t1 goes by
+    // the id t0 went by
+    m_desk->session()->kill();
+    m_desk->advance(1s);
+    m_desk->settle();
+    QVERIFY(m_desk->world().removeStatusItem(m_items[0].id));
+    m_items.removeFirst();
+    m_desk->advance(1s);
+
+    // then Moxen's next start keeps t1 hidden, and puts it back out of sight
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    auto* model = m_desk->model();
+    QCOMPARE(entryWithId(*model, idOf(0))->group, ItemGroup::hidden);
+    m_desk->advance(10s);
+    QCOMPARE(entryWithId(*model, idOf(0))->group, ItemGroup::hidden);
+    QCOMPARE(entryWithId(*model, idOf(1))->group, ItemGroup::hidden);
+    QCOMPARE(entryWithId(*model, idOf(2))->group, ItemGroup::visible);
+    QCOMPARE(entryWithId(*model, idOf(3))->group, ItemGroup::visible);
+    QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(model->returningItems().isEmpty());
+    QVERIFY(!model->busy());
 }
 
 void TogetherTest::anIdThatShiftsKeepsItsItemsGroup() {
