@@ -343,6 +343,12 @@ private:
     std::optional<ItemGroup> notedGroupOf(const StatusEntry& entry) const;
     // The note of the item's very window (the same process), under whatever id it was noted.
     const GroupRecord::Item* noteOfWindow(const StatusEntry& entry) const;
+    // The note of the item named by a child index that nothing else speaks for, when one note alone can
+    // be its: a child index of the same application, not listed now, whose window is gone, noted at the
+    // item's width, and no other such item listed now of that width. Its application started again
+    // with an earlier item gone, and the index shifted.
+    const GroupRecord::Item* noteOfShiftedIndex(const StatusEntry& entry,
+                                                const QList<StatusEntry>& entries) const;
     // The id another than the item's own under which its very window was noted as out or on its way
     // back: its id, a child index, shifted since.
     QString awayUnderShiftedID(const StatusEntry& entry) const;

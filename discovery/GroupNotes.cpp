@@ -96,6 +96,40 @@ QString AppModel::awayUnderShiftedID(const StatusEntry& entry) const {
     return {};
 }
 
+const GroupRecord::Item* AppModel::noteOfShiftedIndex(const StatusEntry& entry,
+                                                      const QList<StatusEntry>& entries) const {
+    const auto speaksForNone = [this](const StatusEntry& item) {
+        return item.windowID && StatusEntry::isChildIndexID(item.id, item.bundleID) &&
+               !item.isSystemLocked() && !noteOfWindow(item) &&
+               (!m_notedGroups.contains(item.id) || notedAsAnotherItem(item));
+    };
+    if (!speaksForNone(entry))
+        return nullptr;
+    const auto sameWidth = [&entry](double width) {
+        return width > 0 && qFuzzyCompare(width, entry.frame.width);
+    };
+    for (const auto& other : entries) {
+        if (other.id != entry.id && other.bundleID == entry.bundleID && sameWidth(other.frame.width) &&
+            speaksForNone(other))
+            return nullptr;
+    }
+    const GroupRecord::Item* found = nullptr;
+    for (auto note = m_notedGroups.cbegin(); note != m_notedGroups.cend(); ++note) {
+        if (note.key() == entry.id || !StatusEntry::isChildIndexID(note.key(), entry.bundleID) ||
+            !sameWidth(note->width))
+            continue;
+        const bool listed = std::any_of(entries.cbegin(), entries.cend(), [&note](const StatusEntry& item) {
+            return item.id == note.key() || (item.windowID == note->window && item.pid == note->pid);
+        });
+        if (listed)
+            continue;
+        if (found)
+            return nullptr;
+        found = &*note;
+    }
+    return found;
+}
+
 QSet<QString> AppModel::inNotedOrder(const QList<StatusEntry>& entries) const {
     // The noted windows as they stand now, left to right, by their noted places.
     QList<std::pair<double, std::pair<int, QString>>> standing;

@@ -203,6 +203,13 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                 entry.group = unmovedNote->group;
                 if (LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight) != entry.group)
                     rememberReturningItem(entry.id, entry.group);
+            } else if (const auto* shifted =
+                           m_hasInitialized || !dividerRight ? nullptr : noteOfShiftedIndex(entry, fresh)) {
+                // Its application started again without an earlier item, so its index shifted: the one note
+                // that can be its speaks for it, and the polling tick puts it back if it stands elsewhere.
+                entry.group = shifted->group;
+                if (LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight) != entry.group)
+                    rememberReturningItem(entry.id, entry.group);
             } else if (const auto* windowNote = noteOfWindow(entry);
                        !m_hasInitialized && (windowNote ? windowNote->group == ItemGroup::alwaysHidden
                                                         : known && *cached == ItemGroup::alwaysHidden)) {

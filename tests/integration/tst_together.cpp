@@ -59,6 +59,7 @@ private slots:
     void aSystemItemOutWhenMoxenIsKilledGoesBack();
     void aSystemItemStartedAgainElsewhereTakesTheGroupOfItsPlace();
     void anItemWaitingToGoBackWhoseIdShiftsWhileMoxenIsAwayGoesBack();
+    void anItemWhoseIndexShiftsAsItsApplicationStartsAgainKeepsItsGroup();
     void anAlwaysHiddenItemMovedByHandWhileThePermissionIsAwayGoesBack();
     void editingBeforeMoxensFirstGroupingKeepsTheNotedGroups();
     void aClickDuringTheWayBackStillPutsTheItemBack();
@@ -1203,6 +1204,64 @@ void TogetherTest::anItemWaitingToGoBackWhoseIdShiftsWhileMoxenIsAwayGoesBack() 
     QCOMPARE(entryWithId(*model, idOf(2))->group, ItemGroup::visible);
     QCOMPARE(entryWithId(*model, idOf(3))->group, ItemGroup::visible);
     QVERIFY(hiddenItemsAreOffScreen());
+    QVERIFY(model->returningItems().isEmpty());
+    QVERIFY(!model->busy());
+}
+
+void TogetherTest::anItemWhoseIndexShiftsAsItsApplicationStartsAgainKeepsItsGroup() {
+    auto& world = m_desk->world();
+    // Given Gauges' item without an identifier (named by its index, 1) hidden between t1 and t2, after an
+    // item with an identifier of its own
+    const QString gauges = QStringLiteral("com.example.gauges");
+    sim::ApplicationSpec spec;
+    spec.bundleIdentifier = gauges;
+    spec.name = QStringLiteral("Gauges");
+    sim::StatusItemSpec first;
+    first.autosaveName = QStringLiteral("First");
+    first.identifier = QStringLiteral("com.example.gauges.first");
+    first.length = 22;
+    sim::StatusItemSpec gauge;
+    gauge.autosaveName = QStringLiteral("Gauge");
+    gauge.length = 26;
+    spec.items = {first, gauge};
+    auto gaugesPid = world.launchApplication(spec);
+    QVERIFY(gaugesPid);
+    const auto shown = m_desk->itemsOf(*gaugesPid);
+    const auto toolsPid = m_desk->addApplication(tools, QStringLiteral("Tools"), 5);
+    QVERIFY(toolsPid);
+    m_pid = *toolsPid;
+    m_items = m_desk->itemsOf(*toolsPid);
+    QVERIFY(world.arrangeMenuBar({m_items[0].id, permanentName, m_items[1].id, shown[1].id, m_items[2].id,
+                                  hiddenName, shown[0].id, m_items[3].id, m_items[4].id, toggleName}));
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    for (int i = 0; i < 10 && m_desk->model()->hiddenEntries().size() != 3; ++i)
+        m_desk->advance(1s);
+    QCOMPARE(entryWithId(*m_desk->model(), gauges + QStringLiteral(":1"))->group, ItemGroup::hidden);
+    // when Moxen is killed, and meanwhile Gauges starts again without its first item, putting the other
+    // at the right end: it goes by index 0 now
+    m_desk->session()->kill();
+    m_desk->advance(1s);
+    m_desk->settle();
+    QVERIFY(world.quitApplication(*gaugesPid));
+    m_desk->advance(2s);
+    world.setDefaultsValue(gauges, sim::World::preferredPositionKey(gauge.autosaveName), 0.0);
+    spec.items = {gauge};
+    gaugesPid = world.launchApplication(spec);
+    QVERIFY(gaugesPid);
+    const auto back = m_desk->itemsOf(*gaugesPid).value(0);
+    m_desk->advance(1s);
+    QVERIFY(back.onscreen);
+
+    // then Moxen's next start keeps it hidden, and puts it back out of sight
+    QVERIFY(m_desk->launch());
+    m_desk->advance(1s);
+    auto* model = m_desk->model();
+    QCOMPARE(entryWithId(*model, gauges + QStringLiteral(":0"))->group, ItemGroup::hidden);
+    m_desk->advance(10s);
+    QCOMPARE(entryWithId(*model, gauges + QStringLiteral(":0"))->group, ItemGroup::hidden);
+    QVERIFY(!world.item(back.id)->onscreen);
+    QVERIFY(groupsAsArranged(*model));
     QVERIFY(model->returningItems().isEmpty());
     QVERIFY(!model->busy());
 }
