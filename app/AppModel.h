@@ -344,9 +344,9 @@ private:
     // The note of the item's very window (the same process), under whatever id it was noted.
     const GroupRecord::Item* noteOfWindow(const StatusEntry& entry) const;
     // The note of the item named by a child index that nothing else speaks for, when one note alone can
-    // be its: a child index of the same application, not listed now, whose window is gone, noted at the
-    // item's width, and no other such item listed now of that width. Its application started again
-    // with an earlier item gone, and the index shifted.
+    // be its: a child index of the same application, noted at the item's width, whose window is gone and
+    // whose id no item of that width goes by now; and no other such item is listed at that width. Its
+    // application started again with an earlier item gone or back, and the index shifted.
     const GroupRecord::Item* noteOfShiftedIndex(const StatusEntry& entry,
                                                 const QList<StatusEntry>& entries) const;
     // The id another than the item's own under which its very window was noted as out or on its way

@@ -118,10 +118,12 @@ const GroupRecord::Item* AppModel::noteOfShiftedIndex(const StatusEntry& entry,
         if (note.key() == entry.id || !StatusEntry::isChildIndexID(note.key(), entry.bundleID) ||
             !sameWidth(note->width))
             continue;
-        const bool listed = std::any_of(entries.cbegin(), entries.cend(), [&note](const StatusEntry& item) {
-            return item.id == note.key() || (item.windowID == note->window && item.pid == note->pid);
+        // Taken: its window is listed, or an item goes by its id that the note may be about.
+        const bool taken = std::any_of(entries.cbegin(), entries.cend(), [&note](const StatusEntry& item) {
+            return (item.windowID == note->window && item.pid == note->pid) ||
+                   (item.id == note.key() && !noteOfAnotherItem(*note, item));
         });
-        if (listed)
+        if (taken)
             continue;
         if (found)
             return nullptr;

@@ -16,16 +16,6 @@ namespace {
 
 constexpr platform::Duration refreshWaitStep = 30ms;
 constexpr int maximumGroupingsPutOff = 3;
-constexpr platform::Duration stillnessLook = 100ms; // between two looks at a bar that may still slide
-
-// Whether a status window stands elsewhere in the later list than in the earlier one.
-bool anyMoved(const QList<StatusWindow>& earlier, const QList<StatusWindow>& later) {
-    return std::any_of(later.cbegin(), later.cend(), [&earlier](const StatusWindow& window) {
-        return std::any_of(earlier.cbegin(), earlier.cend(), [&window](const StatusWindow& before) {
-            return before.id == window.id && !(before.frame == window.frame);
-        });
-    });
-}
 
 // Whether publishing list would show the user anything new. Pictures, bundle identifiers and elements
 // take no part: a picture that changed alone is not worth a redraw every three seconds.
@@ -112,19 +102,6 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
         if (noteWaits) {
             manage = false;
         } else if (m_groupingsPutOff < maximumGroupingsPutOff) {
-            ++m_groupingsPutOff;
-            manage = false;
-        }
-    }
-    // Nor does it read the places while the bar slides: at a start the items make room for the dividers,
-    // and one the user dropped just before may still be on its way to where it was dropped. A second look
-    // a moment later tells; put off a few polls, then go on.
-    if (manage && !m_hasInitialized && windowListRead) {
-        co_await platform::sleep(scheduler, stillnessLook);
-        if (!self)
-            co_return;
-        if (anyMoved(windows, Accessibility::windows(*m_platform.windowServer)) &&
-            m_groupingsPutOff < maximumGroupingsPutOff) {
             ++m_groupingsPutOff;
             manage = false;
         }

@@ -59,6 +59,7 @@ private slots:
     void aSystemItemOutWhenMoxenIsKilledGoesBack();
     void aSystemItemStartedAgainElsewhereTakesTheGroupOfItsPlace();
     void anItemWaitingToGoBackWhoseIdShiftsWhileMoxenIsAwayGoesBack();
+    void anItemWhoseIndexShiftsAsItsApplicationStartsAgainKeepsItsGroup_data();
     void anItemWhoseIndexShiftsAsItsApplicationStartsAgainKeepsItsGroup();
     void anAlwaysHiddenItemMovedByHandWhileThePermissionIsAwayGoesBack();
     void editingBeforeMoxensFirstGroupingKeepsTheNotedGroups();
@@ -107,14 +108,6 @@ private:
     }
     platform::ServerPoint centreOf(const platform::ServerRect& frame) const {
         return {frame.midX(), frame.midY()};
-    }
-    // A ⌘-drag by hand.
-    void commandDrag(platform::ServerPoint from, platform::ServerPoint to) {
-        auto& world = m_desk->world();
-        world.userMouseMove(from, platform::eventflags::command);
-        world.userMouseDown(from, platform::MouseButton::left, platform::eventflags::command);
-        world.userMouseMove(to, platform::eventflags::command);
-        world.userMouseUp(to, platform::MouseButton::left, platform::eventflags::command);
     }
     // The idle time after which auto-hide has surely run, polls included.
     platform::Duration pastTheHideDelay() const {
@@ -439,8 +432,13 @@ void TogetherTest::anItemOutThatIsAlreadyBackInItsGroupEndsItsUse() {
     QVERIFY(bringOutHiddenItem());
     // when it stands in its own slot among the hidden items again before the way back (the user drags it
     // there; a drag of Moxen's that came to nothing leaves it there too)
+    auto& world = m_desk->world();
     const auto from = centreOf(item(1).frame);
-    commandDrag(from, {item(2).frame.minX() + 1, from.y});
+    const platform::ServerPoint to{item(2).frame.minX() + 1, from.y};
+    world.userMouseMove(from, platform::eventflags::command);
+    world.userMouseDown(from, platform::MouseButton::left, platform::eventflags::command);
+    world.userMouseMove(to, platform::eventflags::command);
+    world.userMouseUp(to, platform::MouseButton::left, platform::eventflags::command);
     m_desk->advance(1s);
     QVERIFY(!item(1).onscreen);
     m_desk->advance(pastTheHideDelay());
@@ -645,20 +643,15 @@ void TogetherTest::groupsHoldWhereMoxensDividersComeBack_data() {
     QTest::addColumn<int>("rightOf");
     QTest::addColumn<bool>("t4ToTheLeftEnd");
     QTest::addColumn<bool>("listFails");
-    QTest::addColumn<bool>("dragged");
     // The system remembers the places of Moxen's dividers apart from the items': a divider may come back
     // right of an item it stood right of when Moxen ended.
-    QTest::newRow("always-hidden divider back right of hidden t1")
-        << permanentName << 1 << false << false << false;
-    QTest::newRow("hidden divider back right of hidden t1") << hiddenName << 1 << false << false << false;
-    QTest::newRow("hidden divider back right of visible t3") << hiddenName << 3 << false << false << false;
-    QTest::newRow("t4 moved by hand to the left end meanwhile") << QString() << -1 << true << false << false;
+    QTest::newRow("always-hidden divider back right of hidden t1") << permanentName << 1 << false << false;
+    QTest::newRow("hidden divider back right of hidden t1") << hiddenName << 1 << false << false;
+    QTest::newRow("hidden divider back right of visible t3") << hiddenName << 3 << false << false;
+    QTest::newRow("t4 moved by hand to the left end meanwhile") << QString() << -1 << true << false;
     // Its window unread, the move cannot be told from its application's until the list works again.
     QTest::newRow("t4 moved by hand, the window list failing at the start")
-        << QString() << -1 << true << true << false;
-    // Dropped as Moxen starts, it still slides to where it was dropped while Moxen reads the places.
-    QTest::newRow("t4 dragged by hand to the left end as Moxen starts, the bar sliding")
-        << QString() << -1 << true << false << true;
+        << QString() << -1 << true << true;
 }
 
 void TogetherTest::groupsHoldWhereMoxensDividersComeBack() {
@@ -666,7 +659,6 @@ void TogetherTest::groupsHoldWhereMoxensDividersComeBack() {
     QFETCH(int, rightOf);
     QFETCH(bool, t4ToTheLeftEnd);
     QFETCH(bool, listFails);
-    QFETCH(bool, dragged);
 
     // Given the five items grouped, and Moxen killed
     QVERIFY(arrange());
@@ -681,11 +673,7 @@ void TogetherTest::groupsHoldWhereMoxensDividersComeBack() {
         m_desk->world().setDefaultsValue(sim::moxenBundleIdentifier,
                                          sim::World::preferredPositionKey(divider), key);
     }
-    if (dragged) {
-        m_desk->world().setMoveAnimation(800ms);
-        const auto from = centreOf(item(4).frame);
-        commandDrag(from, {item(0).frame.minX() + 2, from.y});
-    } else if (t4ToTheLeftEnd) {
+    if (t4ToTheLeftEnd) {
         QVERIFY(m_desk->world().arrangeMenuBar(
             {m_items[4].id, m_items[0].id, m_items[1].id, m_items[2].id, m_items[3].id}));
     }
@@ -1208,18 +1196,30 @@ void TogetherTest::anItemWaitingToGoBackWhoseIdShiftsWhileMoxenIsAwayGoesBack() 
     QVERIFY(!model->busy());
 }
 
+void TogetherTest::anItemWhoseIndexShiftsAsItsApplicationStartsAgainKeepsItsGroup_data() {
+    QTest::addColumn<bool>("earlierItemBack");
+    // Gauges' first item has an identifier of its own and does not come back, so the other goes by index
+    // 0; or it has none, went while Moxen ran (Moxen followed the shift to 0), and comes back, so the
+    // other goes by index 1 again, and index 0 names an item of another width.
+    QTest::newRow("an earlier item gone") << false;
+    QTest::newRow("an earlier item back") << true;
+}
+
 void TogetherTest::anItemWhoseIndexShiftsAsItsApplicationStartsAgainKeepsItsGroup() {
+    QFETCH(bool, earlierItemBack);
     auto& world = m_desk->world();
-    // Given Gauges' item without an identifier (named by its index, 1) hidden between t1 and t2, after an
-    // item with an identifier of its own
+    // Given Gauges' item without an identifier (named by its index, 1) hidden between t1 and t2, after
+    // Gauges' first item
     const QString gauges = QStringLiteral("com.example.gauges");
+    const auto idAt = [&gauges](int index) { return gauges + u':' + QString::number(index); };
     sim::ApplicationSpec spec;
     spec.bundleIdentifier = gauges;
     spec.name = QStringLiteral("Gauges");
     sim::StatusItemSpec first;
     first.autosaveName = QStringLiteral("First");
-    first.identifier = QStringLiteral("com.example.gauges.first");
-    first.length = 22;
+    if (!earlierItemBack)
+        first.identifier = QStringLiteral("com.example.gauges.first");
+    first.length = earlierItemBack ? 30 : 22;
     sim::StatusItemSpec gauge;
     gauge.autosaveName = QStringLiteral("Gauge");
     gauge.length = 26;
@@ -1237,29 +1237,35 @@ void TogetherTest::anItemWhoseIndexShiftsAsItsApplicationStartsAgainKeepsItsGrou
     m_desk->advance(1s);
     for (int i = 0; i < 10 && m_desk->model()->hiddenEntries().size() != 3; ++i)
         m_desk->advance(1s);
-    QCOMPARE(entryWithId(*m_desk->model(), gauges + QStringLiteral(":1"))->group, ItemGroup::hidden);
-    // when Moxen is killed, and meanwhile Gauges starts again without its first item, putting the other
-    // at the right end: it goes by index 0 now
+    QCOMPARE(entryWithId(*m_desk->model(), idAt(1))->group, ItemGroup::hidden);
+    if (earlierItemBack) {
+        QVERIFY(world.removeStatusItem(shown[0].id));
+        m_desk->advance(4s);
+        QCOMPARE(entryWithId(*m_desk->model(), idAt(0))->group, ItemGroup::hidden);
+    }
+    // when Moxen is killed, and meanwhile Gauges starts again, putting the item at the right end
     m_desk->session()->kill();
     m_desk->advance(1s);
     m_desk->settle();
     QVERIFY(world.quitApplication(*gaugesPid));
     m_desk->advance(2s);
     world.setDefaultsValue(gauges, sim::World::preferredPositionKey(gauge.autosaveName), 0.0);
-    spec.items = {gauge};
+    spec.items =
+        earlierItemBack ? QList<sim::StatusItemSpec>{first, gauge} : QList<sim::StatusItemSpec>{gauge};
     gaugesPid = world.launchApplication(spec);
     QVERIFY(gaugesPid);
-    const auto back = m_desk->itemsOf(*gaugesPid).value(0);
+    const auto back = m_desk->itemsOf(*gaugesPid).constLast();
     m_desk->advance(1s);
     QVERIFY(back.onscreen);
 
-    // then Moxen's next start keeps it hidden, and puts it back out of sight
+    // then Moxen's next start keeps it hidden under the index it goes by now, and puts it back out of sight
+    const QString now = idAt(earlierItemBack ? 1 : 0);
     QVERIFY(m_desk->launch());
     m_desk->advance(1s);
     auto* model = m_desk->model();
-    QCOMPARE(entryWithId(*model, gauges + QStringLiteral(":0"))->group, ItemGroup::hidden);
+    QCOMPARE(entryWithId(*model, now)->group, ItemGroup::hidden);
     m_desk->advance(10s);
-    QCOMPARE(entryWithId(*model, gauges + QStringLiteral(":0"))->group, ItemGroup::hidden);
+    QCOMPARE(entryWithId(*model, now)->group, ItemGroup::hidden);
     QVERIFY(!world.item(back.id)->onscreen);
     QVERIFY(groupsAsArranged(*model));
     QVERIFY(model->returningItems().isEmpty());
