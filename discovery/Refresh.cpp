@@ -16,6 +16,23 @@ namespace {
 
 constexpr platform::Duration refreshWaitStep = 30ms;
 constexpr int maximumGroupingsPutOff = 3;
+// Wider than any item and any spacing: a stretch of the menu bar's row that no window covers.
+constexpr double slideGap = 1000;
+
+// Whether the row of status windows around the divider has a gap no window fills. A still bar has none;
+// one still sliding does, its items drawn where they stood before a divider went, came or changed length.
+bool barSlides(QList<StatusWindow> windows, const platform::ServerRect& divider) {
+    windows.removeIf([&divider](const StatusWindow& window) {
+        return window.frame.midY() < divider.minY() || window.frame.midY() > divider.maxY();
+    });
+    std::sort(windows.begin(), windows.end(),
+              [](const StatusWindow& a, const StatusWindow& b) { return a.frame.minX() < b.frame.minX(); });
+    for (qsizetype i = 1; i < windows.size(); ++i) {
+        if (windows[i].frame.minX() - windows[i - 1].frame.maxX() > slideGap)
+            return true;
+    }
+    return false;
+}
 
 // Whether publishing list would show the user anything new. Pictures, bundle identifiers and elements
 // take no part: a picture that changed alone is not worth a redraw every three seconds.
@@ -102,6 +119,14 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
         if (noteWaits) {
             manage = false;
         } else if (m_groupingsPutOff < maximumGroupingsPutOff) {
+            ++m_groupingsPutOff;
+            manage = false;
+        }
+    }
+    // Nor does it read the places while the bar slides: at a start the items may still be on their way
+    // from where they stood beside the dividers of Moxen's last run.
+    if (manage && !m_hasInitialized && windowListRead && m_groupingsPutOff < maximumGroupingsPutOff) {
+        if (const auto divider = windowFrame(m_divider, windows); divider && barSlides(windows, *divider)) {
             ++m_groupingsPutOff;
             manage = false;
         }
