@@ -349,7 +349,7 @@ private:
     // application started again with an earlier item gone or back, and the index shifted.
     const GroupRecord::Item* noteOfShiftedIndex(const StatusEntry& entry,
                                                 const QList<StatusEntry>& entries) const;
-    // The id another than the item's own under which its very window was noted as out or on its way
+    // The id, other than the item's own, under which its very window was noted as out or on its way
     // back: its id, a child index, shifted since.
     QString awayUnderShiftedID(const StatusEntry& entry) const;
     // The ids of the noted windows that still stand in their noted order among each other: the most that

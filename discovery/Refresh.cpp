@@ -207,8 +207,9 @@ platform::Task<> AppModel::refresh(bool capture, std::optional<platform::Cancell
                     rememberReturningItem(entry.id, entry.group);
             } else if (const auto* shifted =
                            m_hasInitialized || !dividerRight ? nullptr : noteOfShiftedIndex(entry, fresh)) {
-                // Its application started again without an earlier item, so its index shifted: the one note
-                // that can be its speaks for it, and the polling tick puts it back if it stands elsewhere.
+                // Its application started again with an earlier item gone or back, so its index shifted: the
+                // one note that can be its speaks for it, and the polling tick puts it back if it stands
+                // elsewhere.
                 entry.group = shifted->group;
                 if (LayoutGeometry::group(entry.frame.midX(), dividerRight, permanentRight) != entry.group)
                     rememberReturningItem(entry.id, entry.group);

@@ -375,12 +375,12 @@ std::optional<QString> Checker::userIntent() {
         m_keyOfId.insert(entry.id, key);
         if (m_heldUnseen.remove(key))
             m_licensed.insert(key, now + licenseTime);
-        // An item this run of Moxen never listed, back in a new window: Moxen meets it as a new item.
         const auto seen = m_lastWindow.constFind(key);
         // Moxen never moves an item of the system's: back in a new window (its process started again),
         // it stands where the system put it, and its place gives its group.
         if (entry.isSystemLocked() && seen != m_lastWindow.cend() && *seen != *entry.windowID)
             license(key, now);
+        // An item this run of Moxen never listed, back in a new window: Moxen meets it as a new item.
         if (!m_keysThisRun.contains(key) && seen != m_lastWindow.cend() && *seen != *entry.windowID)
             m_outAtEnd.insert(key);
         m_keysThisRun.insert(key);
